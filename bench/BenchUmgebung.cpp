@@ -2,9 +2,9 @@
 
 #include "data/Demodaten.h"
 #include "data/Tdm_datenbank.h"
-#include "shell/Einstellungen.h"
-#include "shell/Fehler.h"
-#include "shell/Regional.h"
+#include "basis/Einstellungen.h"
+#include "basis/Fehler.h"
+#include "basis/Regional.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+
+using namespace basis;
 
 struct BenchAnwendung::Daten {
     QCoreApplication app;

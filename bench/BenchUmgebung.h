@@ -4,7 +4,9 @@
 #include <memory>
 
 class Tdm_datenbank;
+namespace basis {
 class Einstellungen;
+}
 
 // A shop to measure on: "Leer" is a fresh database holding just the articles
 // the benchmarks touch; "Gross" is the generator's large shop
@@ -18,7 +20,7 @@ public:
     static BenchLaden& schreibbar(long art);
 
     Tdm_datenbank& dm() { return *m_dm; }
-    Einstellungen& einstellungen() { return *m_e; }
+    basis::Einstellungen& einstellungen() { return *m_e; }
     const QString& name() const { return m_name; }
     QString ordner() const { return m_ordner.path(); }
     // The barcode of one of the first articles of group 2 (the same in both shops).
@@ -30,7 +32,7 @@ private:
     QTemporaryDir m_ordner;
     QString m_name, m_hauptdatei;
     std::unique_ptr<Tdm_datenbank> m_dm;
-    std::unique_ptr<Einstellungen> m_e;
+    std::unique_ptr<basis::Einstellungen> m_e;
 };
 
 // Benchmarks need a Qt application object for the SQL drivers.

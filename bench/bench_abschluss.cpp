@@ -7,12 +7,14 @@
 #include "register/Kundenanzeige.h"
 #include "register/Verkauf.h"
 #include "shell/Anwendung.h"
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
 
 #include <QDateTime>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <string>
+
+using namespace basis;
 
 namespace {
 

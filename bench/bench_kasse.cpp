@@ -5,9 +5,11 @@
 #include "register/Knopfseiten.h"
 #include "register/Kundenanzeige.h"
 #include "register/Verkauf.h"
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
 
 #include <benchmark/benchmark.h>
+
+using namespace basis;
 
 namespace {
 

@@ -4,7 +4,7 @@
 // in well under a minute.
 #include "data/Demodaten.h"
 #include "data/Tdm_datenbank.h"
-#include "shell/Fehler.h"
+#include "basis/Fehler.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,6 +14,8 @@
 #include <random>
 #include <sqlite3.h>
 #include <string>
+
+using namespace basis;
 
 namespace {
 

@@ -2,9 +2,11 @@
 
 #include "data/Tdm_datenbank.h"
 #include "data/Transaktion.h"
-#include "shell/Regional.h"
+#include "basis/Regional.h"
 
 #include <QSqlQuery>
+
+using namespace basis;
 
 int Ean13Pruefziffer(const QString& zwoelf) {
     int summe = 0;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+
 int ExecuteAndWait(const QString& verb, const QString& datei, const QString& parameter, int anzeige,
                    const QString& arbeitsordner) {
     Q_UNUSED(verb);

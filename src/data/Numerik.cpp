@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+
 double RundenAufCent(double x) { return std::nearbyint(x * 100.0) / 100.0; }
 
 double RundenAufFuenfCent(double x) { return std::nearbyint(x * 20.0) / 20.0; }

@@ -1,11 +1,13 @@
 #include "data/Schema.h"
 
-#include "shell/Fehler.h"
+#include "basis/Fehler.h"
 
 #include <QDate>
 #include <algorithm>
 #include <QSqlError>
 #include <QSqlQuery>
+
+using namespace basis;
 
 namespace {
 

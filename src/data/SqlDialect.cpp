@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+
 namespace {
 const QString kZeitformat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 

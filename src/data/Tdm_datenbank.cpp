@@ -1,12 +1,14 @@
 #include "data/Tdm_datenbank.h"
 
 #include "data/Schema.h"
-#include "shell/Fehler.h"
+#include "basis/Fehler.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUrl>
 #include <sqlite3.h>
+
+using namespace basis;
 
 namespace {
 

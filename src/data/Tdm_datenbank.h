@@ -1,6 +1,6 @@
 #pragma once
 #include "data/SqlDialect.h"
-#include "shell/Fehler.h"
+#include "basis/Fehler.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -121,7 +121,7 @@ private:
 
 // The database error as the register reports it; a database held by another
 // register gets a clear text of its own.
-[[nodiscard]] DatenbankFehler datenbankFehler(const QSqlError& e, const QString& sql = {});
+[[nodiscard]] basis::DatenbankFehler datenbankFehler(const QSqlError& e, const QString& sql = {});
 
 // Stamps a row with user (first 50 characters) and time.
 void BenutzerStempeln(QSqlRecord& zeile, const QString& benutzer, const QDateTime& zeit, const SqlDialect& d);

@@ -1,10 +1,12 @@
 #include "data/Transaktion.h"
 
 #include "data/Tdm_datenbank.h"
-#include "shell/Fehler.h"
+#include "basis/Fehler.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+using namespace basis;
 
 namespace {
 void befehl(Tdm_datenbank& dm, const QString& sql, const QString& name) {

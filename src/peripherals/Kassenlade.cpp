@@ -1,7 +1,9 @@
 #include "peripherals/Kassenlade.h"
 
 #include "peripherals/RohDruck.h"
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
+
+using namespace basis;
 
 QByteArray Kassenlade::Code(const Einstellungen& e) {
     QByteArray code(1, char(27));

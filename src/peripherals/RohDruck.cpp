@@ -1,12 +1,14 @@
 #include "peripherals/RohDruck.h"
 
-#include "shell/Fehler.h"
+#include "basis/Fehler.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+using namespace basis;
 
 namespace {
 

@@ -6,12 +6,14 @@
 #include "peripherals/Kassenlade.h"
 #include "register/Verkauf.h"
 #include "shell/Anwendung.h"
-#include "shell/Einstellungen.h"
-#include "shell/Tfrm_strings.h"
+#include "basis/Einstellungen.h"
+#include "basis/Tfrm_strings.h"
 
 #include <QSqlQuery>
 #include <array>
 #include <cmath>
+
+using namespace basis;
 
 namespace {
 

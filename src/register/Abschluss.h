@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/Fehler.h"
+#include "basis/Fehler.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -10,10 +10,14 @@
 #include <map>
 
 class Tdm_datenbank;
+namespace basis {
 class Einstellungen;
+}
 class Verkauf;
 struct Anwendungszustand;
+namespace basis {
 struct TMwStSaetze;
+}
 
 // VAT split of one sale over the rates A to D.
 struct TMwStAufteilung {
@@ -60,15 +64,15 @@ enum class Abschlussschritt {
 };
 
 // A check before anything is written failed: show the text, nothing else happened.
-class AbschlussAbgelehnt : public Fehler {
+class AbschlussAbgelehnt : public basis::Fehler {
 public:
-    using Fehler::Fehler;
+    using basis::Fehler::Fehler;
 };
 
 // The sale was rolled back; text() is what the register shows (sm_13 + error).
-class AbschlussZurueckgesetzt : public Fehler {
+class AbschlussZurueckgesetzt : public basis::Fehler {
 public:
-    using Fehler::Fehler;
+    using basis::Fehler::Fehler;
 };
 
 // Completing a sale: the local positions become rows of the sale table with a
@@ -79,7 +83,7 @@ class Abschluss {
 public:
     using Schritt = std::function<void(Abschlusskontext&)>;
 
-    Abschluss(Tdm_datenbank& dm, const Einstellungen& e, const Anwendungszustand& zustand, Verkauf& verkauf,
+    Abschluss(Tdm_datenbank& dm, const basis::Einstellungen& e, const Anwendungszustand& zustand, Verkauf& verkauf,
               const QString& datenordner);
 
     void schrittSetzen(Abschlussschritt stelle, Schritt schritt);
@@ -88,7 +92,7 @@ public:
     int abschliessen(Zahlknopf knopf, const Fiskalstatus& fiskal);
 
     // VAT split of the local positions with the given rates.
-    TMwStAufteilung MwStAufteilen(const TMwStSaetze& saetze, bool fuenfCent);
+    TMwStAufteilung MwStAufteilen(const basis::TMwStSaetze& saetze, bool fuenfCent);
 
 private:
     struct Artikelsteuer {
@@ -103,15 +107,15 @@ private:
         std::array<double, 30> mengen{};
     };
     QList<Lokalzeile> lokaleZeilen();
-    TMwStAufteilung aufteilen(const TMwStSaetze& saetze, bool fuenfCent);
+    TMwStAufteilung aufteilen(const basis::TMwStSaetze& saetze, bool fuenfCent);
     void steuernLesen();
     Artikelsteuer steuer(const QString& artikel) const;
-    void zeilenSchreiben(Abschlusskontext& k, const TMwStSaetze& saetze);
+    void zeilenSchreiben(Abschlusskontext& k, const basis::TMwStSaetze& saetze);
     bool schrittAusfuehren(Abschlussschritt stelle, Abschlusskontext& k);
     void ablehnen(const QString& text, bool protokollieren = false);
 
     Tdm_datenbank& m_dm;
-    const Einstellungen& m_e;
+    const basis::Einstellungen& m_e;
     const Anwendungszustand& m_zustand;
     Verkauf& m_verkauf;
     QString m_datenordner;

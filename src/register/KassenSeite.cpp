@@ -2,10 +2,10 @@
 
 #include "register/Verkauf.h"
 #include "shell/Anwendung.h"
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
 #include "shell/Meldungen.h"
-#include "shell/Regional.h"
-#include "shell/Tfrm_strings.h"
+#include "basis/Regional.h"
+#include "basis/Tfrm_strings.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+
+using namespace basis;
 
 // The positions of the sale as the register grid shows them.
 class PositionenModell : public QAbstractTableModel {

@@ -14,7 +14,9 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTextBrowser;
+namespace basis {
 class Einstellungen;
+}
 class Tdm_datenbank;
 class Kundenanzeige;
 class Verkauf;
@@ -38,7 +40,7 @@ protected:
 class KassenSeite : public QWidget {
     Q_OBJECT
 public:
-    KassenSeite(Einstellungen& e, Tdm_datenbank& dm, Kundenanzeige& anzeige, Anwendungszustand& zustand,
+    KassenSeite(basis::Einstellungen& e, Tdm_datenbank& dm, Kundenanzeige& anzeige, Anwendungszustand& zustand,
                 const QString& datenordner, QWidget* eltern = nullptr);
 
     QTextBrowser* anleitung() const { return m_anleitung; }
@@ -78,7 +80,7 @@ private:
     void fehlerZeigen(const std::function<void()>& aktion);
     QString betrag(double wert) const;
 
-    Einstellungen& m_e;
+    basis::Einstellungen& m_e;
     Anwendungszustand& m_zustand;
     QString m_datenordner;
     Verkauf* m_verkauf;

@@ -1,15 +1,17 @@
 #include "register/Knopfseiten.h"
 
 #include "data/Tdm_datenbank.h"
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
 #include "shell/Startregeln.h"
-#include "shell/Tfrm_strings.h"
+#include "basis/Tfrm_strings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+using namespace basis;
 
 namespace {
 // The columns a button needs; the same row fills text, colour and article data.

@@ -6,7 +6,9 @@
 #include <optional>
 
 class Tdm_datenbank;
+namespace basis {
 class Einstellungen;
+}
 
 // Windows colour values (0x00BBGGRR) of the register's buttons.
 namespace Knopffarbe {
@@ -33,7 +35,7 @@ class Knopfseiten {
 public:
     static constexpr int kGruppen = 6, kArtikel = 28, kFavoriten = -17;
 
-    Knopfseiten(Tdm_datenbank& dm, const Einstellungen& e, const QString& bilderordner);
+    Knopfseiten(Tdm_datenbank& dm, const basis::Einstellungen& e, const QString& bilderordner);
 
     // State at start: group page 1, favourites page 1, favourites red.
     void start();
@@ -66,7 +68,7 @@ private:
     bool artikelLeer() const;
 
     Tdm_datenbank& m_dm;
-    const Einstellungen& m_e;
+    const basis::Einstellungen& m_e;
     QString m_bilder;
     std::array<Gruppenknopf, kGruppen> m_gruppen;
     std::array<Artikelknopf, kArtikel> m_artikel;

@@ -3,12 +3,14 @@
 #include "data/Numerik.h"
 #include "data/Tdm_datenbank.h"
 #include "register/Kundenanzeige.h"
-#include "shell/Einstellungen.h"
-#include "shell/Regional.h"
-#include "shell/Tfrm_strings.h"
+#include "basis/Einstellungen.h"
+#include "basis/Regional.h"
+#include "basis/Tfrm_strings.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
+
+using namespace basis;
 
 namespace {
 const char* const kGewichtsPraefixe[] = {"ed_prefixbarcode1.Text", "ed_prefixbarcode2.Text", "ed_prefixbarcode3.Text"};

@@ -1,6 +1,6 @@
 #pragma once
 #include "register/ArtikelDatenX.h"
-#include "shell/Fehler.h"
+#include "basis/Fehler.h"
 
 #include <QObject>
 #include <QString>
@@ -9,7 +9,9 @@
 #include <optional>
 
 class Tdm_datenbank;
+namespace basis {
 class Einstellungen;
+}
 class Kundenanzeige;
 
 // One position of the sale being entered (a row of the local table).
@@ -28,9 +30,9 @@ struct Barcode {
 };
 
 // An unknown barcode: the register beeps before showing the message.
-class BarcodeUnbekannt : public Fehler {
+class BarcodeUnbekannt : public basis::Fehler {
 public:
-    using Fehler::Fehler;
+    using basis::Fehler::Fehler;
 };
 
 // Keypad tags of the register's number pad.
@@ -39,12 +41,12 @@ constexpr int Komma = 10, Minus = 100, Loeschen = 200, Bar = 300, Menge = 400, P
 }
 
 // The sale being entered: positions in the local table, the keypad, the
-// running total, cash given and change. Errors are thrown as Fehler with the
+// running total, cash given and change. Errors are thrown as basis::Fehler with the
 // catalogue text; nothing changes when one is thrown.
 class Verkauf : public QObject {
     Q_OBJECT
 public:
-    Verkauf(Tdm_datenbank& dm, const Einstellungen& e, Kundenanzeige& anzeige, QObject* eltern = nullptr);
+    Verkauf(Tdm_datenbank& dm, const basis::Einstellungen& e, Kundenanzeige& anzeige, QObject* eltern = nullptr);
 
     // Reads the local table again (e.g. positions left by an earlier run).
     void laden();
@@ -57,7 +59,7 @@ public:
     void ArtikelHinzufuegen(const TArtikelDatenX& artikel);
     void BarcodeEingeben(const QString& eingabe);
     // In-store codes: prefix check and weight or price digits.
-    static Barcode BarcodeAuswerten(const QString& code, const Einstellungen& e);
+    static Barcode BarcodeAuswerten(const QString& code, const basis::Einstellungen& e);
 
     const QString& bar() const { return m_bar; }
     void tasteDruecken(int tag);
@@ -94,7 +96,7 @@ private:
     void protokoll(const QString& text);
 
     Tdm_datenbank& m_dm;
-    const Einstellungen& m_e;
+    const basis::Einstellungen& m_e;
     Kundenanzeige& m_anzeige;
     QVector<Position> m_positionen;
     int m_auswahl = -1;

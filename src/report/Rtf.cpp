@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QVector>
 
+
 namespace {
 
 void textAnhaengen(QByteArray& out, const QString& text) {

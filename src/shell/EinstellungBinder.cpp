@@ -1,6 +1,6 @@
 #include "shell/EinstellungBinder.h"
 
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+using namespace basis;
 
 RadioGruppe::RadioGruppe(const QString& titel, const QStringList& eintraege, QWidget* eltern)
     : QGroupBox(titel, eltern), m_gruppe(new QButtonGroup(this)) {

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+namespace basis {
 class Einstellungen;
+}
 class QButtonGroup;
 
 // A titled group of radio buttons with an item index, like the old radio groups.
@@ -26,7 +28,7 @@ private:
 // key ("Text", "Checked", "StateOn", "ItemIndex", "Value", "Position", "Time",
 // "Lines", "Visible", "Enabled") says what is tied.
 namespace EinstellungBinder {
-void binden(QWidget* widget, Einstellungen& e, const QString& schluessel);
+void binden(QWidget* widget, basis::Einstellungen& e, const QString& schluessel);
 // Binds by object name: "<objectName>.<property>".
-void binden(QWidget* widget, Einstellungen& e, const char* eigenschaft);
+void binden(QWidget* widget, basis::Einstellungen& e, const char* eigenschaft);
 } // namespace EinstellungBinder

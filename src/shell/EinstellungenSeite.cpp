@@ -1,7 +1,7 @@
 #include "shell/EinstellungenSeite.h"
 
 #include "shell/EinstellungBinder.h"
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -19,6 +19,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using namespace basis;
 
 namespace {
 template <typename W> W* benannt(W* w, const char* name) {

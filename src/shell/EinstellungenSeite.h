@@ -1,14 +1,16 @@
 #pragma once
 #include <QWidget>
 
+namespace basis {
 class Einstellungen;
+}
 class QTextEdit;
 
 // The general settings page "Einstellungen" (ts_settings).
 class EinstellungenSeite : public QWidget {
     Q_OBJECT
 public:
-    EinstellungenSeite(Einstellungen& e, QWidget* eltern = nullptr);
+    EinstellungenSeite(basis::Einstellungen& e, QWidget* eltern = nullptr);
     QTextEdit* zusatztext() const { return m_zusatztext; }
 
 signals:
@@ -17,6 +19,6 @@ signals:
 
 private:
     QWidget* formatleiste();
-    Einstellungen& m_e;
+    basis::Einstellungen& m_e;
     QTextEdit* m_zusatztext;
 };

@@ -1,6 +1,6 @@
 #include "shell/KassenAnwendung.h"
 
-#include "shell/Fehler.h"
+#include "basis/Fehler.h"
 #include "shell/Meldungen.h"
 
 #include <QApplication>
@@ -9,11 +9,16 @@
 #include <memory>
 #include <typeinfo>
 
+using namespace basis;
+
 namespace {
 QString klassenname(const std::exception& e) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> n(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), std::free);
-    return QString::fromLatin1(status == 0 && n ? n.get() : typeid(e).name());
+    const QString name = QString::fromLatin1(status == 0 && n ? n.get() : typeid(e).name());
+    // The user sees the class, not our module layout.
+    const qsizetype i = name.lastIndexOf(QLatin1String("::"));
+    return i < 0 ? name : name.mid(i + 2);
 }
 
 QString nachricht(const std::exception& e) {

@@ -1,12 +1,14 @@
 #include "shell/Meldungen.h"
 
-#include "shell/Tfrm_strings.h"
+#include "basis/Tfrm_strings.h"
 
 #include <QAbstractButton>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <cstdio>
+
+using namespace basis;
 
 namespace {
 QString titelOder(const QString& titel) { return titel.isEmpty() ? Tfrm_strings::text("lbl_barverkauf") : titel; }

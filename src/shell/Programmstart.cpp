@@ -1,8 +1,8 @@
 #include "shell/Programmstart.h"
 
-#include "shell/Datenordner.h"
-#include "shell/Fehler.h"
-#include "shell/Instanzsperre.h"
+#include "basis/Datenordner.h"
+#include "basis/Fehler.h"
+#include "basis/Instanzsperre.h"
 #include "shell/KassenAnwendung.h"
 #include "shell/Meldungen.h"
 #include "shell/Tfrm_barverkauf.h"
@@ -12,6 +12,8 @@
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+
+using namespace basis;
 
 namespace {
 int g_signalPaar[2] = {-1, -1};

@@ -1,9 +1,11 @@
 #include "shell/Startregeln.h"
 
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+using namespace basis;
 
 bool Startregeln::PinGueltig(const QString& eingabe, const QString& konfiguriert) {
     return eingabe == konfiguriert || eingabe == kServicePin;

@@ -1,8 +1,12 @@
 #pragma once
 #include <QString>
 
+namespace basis {
 class Einstellungen;
+}
+namespace basis {
 struct TMwStSaetze;
+}
 
 // Decisions of the start-up sequence that need no window.
 namespace Startregeln {
@@ -15,10 +19,10 @@ bool PinGueltig(const QString& eingabe, const QString& konfiguriert);
 QString AnfuehrungszeichenEntfernen(const QString& text);
 // The main database: the configured folder when it is visible and exists (or a
 // "postgresql://" address), else the data folder.
-QString HauptdatenbankDatei(const Einstellungen& e, const QString& datenordner);
+QString HauptdatenbankDatei(const basis::Einstellungen& e, const QString& datenordner);
 QString LokaleDatenbankDatei(const QString& datenordner);
 // The Austrian mode needs the rates 20, 10, 13, 0 in this order, or any rate of 5.
-bool RksvMwStReihenfolgeGueltig(const TMwStSaetze& m);
+bool RksvMwStReihenfolgeGueltig(const basis::TMwStSaetze& m);
 // Trimmed currency; "$" becomes "USD", empty becomes "€".
 QString Waehrungssymbol(const QString& eingabe);
 

@@ -3,12 +3,12 @@
 #include "data/Tdm_datenbank.h"
 #include "report/Rtf.h"
 #include "register/KassenSeite.h"
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
 #include "shell/EinstellungenSeite.h"
-#include "shell/Fehler.h"
+#include "basis/Fehler.h"
 #include "shell/Meldungen.h"
 #include "shell/Startregeln.h"
-#include "shell/Tfrm_strings.h"
+#include "basis/Tfrm_strings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,6 +28,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+using namespace basis;
 
 namespace {
 // Tabs only the administration view shows.

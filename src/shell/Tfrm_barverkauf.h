@@ -5,7 +5,9 @@
 #include <QWidget>
 #include <memory>
 
+namespace basis {
 class Einstellungen;
+}
 class Tdm_datenbank;
 class QTabWidget;
 class QPushButton;
@@ -19,7 +21,7 @@ public:
     Tfrm_barverkauf(const QString& datenordner, const QString& iniDatei, QWidget* eltern = nullptr);
     ~Tfrm_barverkauf() override;
 
-    Einstellungen& einstellungen() { return *m_einstellungen; }
+    basis::Einstellungen& einstellungen() { return *m_einstellungen; }
     Tdm_datenbank& datenbank() { return *m_dm; }
     Anwendungszustand& zustand() { return m_zustand; }
     const QString& datenordner() const { return m_datenordner; }
@@ -57,7 +59,7 @@ private:
     void schliessenAblauf();
 
     QString m_datenordner;
-    std::unique_ptr<Einstellungen> m_einstellungen;
+    std::unique_ptr<basis::Einstellungen> m_einstellungen;
     std::unique_ptr<Tdm_datenbank> m_dm;
     Anwendungszustand m_zustand;
     KeineKundenanzeige m_kundenanzeige;

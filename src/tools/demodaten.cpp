@@ -2,13 +2,15 @@
 // missing and fills in articles and exhibitors when there are none.
 #include "data/Demodaten.h"
 #include "data/Tdm_datenbank.h"
-#include "shell/Datenordner.h"
-#include "shell/Fehler.h"
+#include "basis/Datenordner.h"
+#include "basis/Fehler.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cstdio>
+
+using namespace basis;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

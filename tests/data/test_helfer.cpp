@@ -3,10 +3,12 @@
 #include "data/Numerik.h"
 #include "data/Tdm_datenbank.h"
 #include "data/Transaktion.h"
-#include "shell/Fehler.h"
+#include "basis/Fehler.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+
+using namespace basis;
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
+using namespace basis;
+
 namespace {
 
 QStringList spalten(Tdm_datenbank& dm, const QString& tabelle) { return dm.dialekt().spalten(dm.haupt(), tabelle); }

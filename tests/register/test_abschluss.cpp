@@ -5,13 +5,15 @@
 #include "register/Kundenanzeige.h"
 #include "register/Verkauf.h"
 #include "shell/Anwendung.h"
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
+
+using namespace basis;
 
 namespace {
 

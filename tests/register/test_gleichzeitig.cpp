@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <csignal>
 
+using namespace basis;
+
 namespace {
 
 struct Mehrplatz : ::testing::Test {

@@ -3,7 +3,7 @@
 #include "data/Tdm_datenbank.h"
 #include "register/KassenSeite.h"
 #include "register/Verkauf.h"
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
 #include "shell/Tfrm_barverkauf.h"
 
 #include <QApplication>
@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using namespace basis;
 
 namespace {
 

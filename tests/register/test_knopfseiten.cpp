@@ -1,12 +1,14 @@
 #include "Testumgebung.h"
 #include "data/Tdm_datenbank.h"
 #include "register/Knopfseiten.h"
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+
+using namespace basis;
 
 namespace {
 

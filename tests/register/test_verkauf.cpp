@@ -2,10 +2,12 @@
 #include "data/Tdm_datenbank.h"
 #include "register/Kundenanzeige.h"
 #include "register/Verkauf.h"
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+
+using namespace basis;
 
 namespace {
 

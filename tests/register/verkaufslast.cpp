@@ -6,10 +6,12 @@
 #include "register/Kundenanzeige.h"
 #include "register/Verkauf.h"
 #include "shell/Anwendung.h"
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+
+using namespace basis;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+
 namespace {
 QTextCharFormat format(bool fett, bool kursiv, bool unter, double pt, QColor farbe = {}, QColor hinten = {}) {
     QTextCharFormat f;

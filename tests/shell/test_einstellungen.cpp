@@ -1,12 +1,14 @@
 #include "Testumgebung.h"
-#include "shell/Einstellungen.h"
-#include "shell/Fehler.h"
+#include "basis/Einstellungen.h"
+#include "basis/Fehler.h"
 #include "shell/Startregeln.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QTime>
 #include <gtest/gtest.h>
+
+using namespace basis;
 
 TEST(Einstellungen, ErsterStartHatDieStandardwerte) {
     Testumgebung u;

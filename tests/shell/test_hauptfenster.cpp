@@ -1,8 +1,8 @@
 #include "Testumgebung.h"
 #include "data/Demodaten.h"
 #include "data/Tdm_datenbank.h"
-#include "shell/Einstellungen.h"
-#include "shell/Fehler.h"
+#include "basis/Einstellungen.h"
+#include "basis/Fehler.h"
 #include "shell/Tfrm_barverkauf.h"
 
 #include <QDir>
@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+
+using namespace basis;
 
 namespace {
 

@@ -1,9 +1,11 @@
-#include "shell/Fehler.h"
+#include "basis/Fehler.h"
 #include "shell/KassenAnwendung.h"
-#include "shell/Tfrm_strings.h"
+#include "basis/Tfrm_strings.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
+
+using namespace basis;
 
 TEST(Katalog, TexteNachIdUndZeilenumbruch) {
     const struct {

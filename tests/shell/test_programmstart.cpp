@@ -1,5 +1,5 @@
 #include "Testumgebung.h"
-#include "shell/Instanzsperre.h"
+#include "basis/Instanzsperre.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <csignal>
+
+using namespace basis;
 
 namespace {
 QProcessEnvironment umgebung(const Testumgebung& u) {

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+
 namespace {
 const char* const kVariablen[4] = {"ORVENPOS_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
 }

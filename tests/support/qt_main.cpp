@@ -1,8 +1,10 @@
 // Tests that need widgets run inside the register's own application object.
 #include "shell/KassenAnwendung.h"
-#include "shell/Regional.h"
+#include "basis/Regional.h"
 
 #include <gtest/gtest.h>
+
+using namespace basis;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

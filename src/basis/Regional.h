@@ -2,6 +2,8 @@
 #include <QLocale>
 #include <QString>
 
+namespace basis {
+
 // The one number and date format of the register (German: decimal comma,
 // "." thousands), independent of the machine's C library.
 namespace Regional {
@@ -12,3 +14,5 @@ QString betrag(double wert);
 // Display format of amount fields: symbol, blank, amount.
 QString waehrung(double wert, const QString& symbol);
 } // namespace Regional
+
+} // namespace basis

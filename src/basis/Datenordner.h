@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace basis {
+
 // Where the register keeps its files. The data folder plays the role of the
 // old "program folder": databases, "Sicherungen", "Reports", "BilderArchiv", ...
 namespace Datenordner {
@@ -17,3 +19,5 @@ QString konfigurationsordner();
 QString programmordner();
 
 } // namespace Datenordner
+
+} // namespace basis

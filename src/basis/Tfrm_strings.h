@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace basis {
+
 // The fixed German message catalogue, looked up by id ("sm_24", "sko_2", ...).
 // A "\r" in a text is a line break when shown.
 class Tfrm_strings {
@@ -13,3 +15,5 @@ public:
 };
 
 inline QString sm(const char* id) { return Tfrm_strings::text(id); }
+
+} // namespace basis

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace basis {
+
 // VAT rates of the categories A to D in percent.
 struct TMwStSaetze {
     bool geladen = false;
@@ -57,3 +59,5 @@ private:
 
 // Reads a number the way the register's locale writes it ("10,7"); throws Fehler otherwise.
 double ZahlAusText(const QString& text);
+
+} // namespace basis

@@ -1,10 +1,12 @@
-#include "shell/Einstellungen.h"
+#include "basis/Einstellungen.h"
 
-#include "shell/Fehler.h"
-#include "shell/Regional.h"
+#include "basis/Fehler.h"
+#include "basis/Regional.h"
 
 #include <QSettings>
 #include <QTime>
+
+namespace basis {
 
 namespace {
 
@@ -291,3 +293,5 @@ TMwStSaetze Einstellungen::MwStSaetzeLesen() const {
     m.geladen = true;
     return m;
 }
+
+} // namespace basis

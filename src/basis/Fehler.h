@@ -2,6 +2,8 @@
 #include <QString>
 #include <stdexcept>
 
+namespace basis {
+
 // The one error type of the register: carries the text the user sees.
 // Core code throws it; forms and the global handler show it.
 class Fehler : public std::runtime_error {
@@ -18,3 +20,5 @@ class DatenbankFehler : public Fehler {
 public:
     using Fehler::Fehler;
 };
+
+} // namespace basis

@@ -1,4 +1,6 @@
-#include "shell/Regional.h"
+#include "basis/Regional.h"
+
+namespace basis {
 
 namespace {
 QLocale& aktuell() {
@@ -28,3 +30,5 @@ QString Regional::waehrung(double wert, const QString& symbol) {
     if (wert < 0) return QStringLiteral("-") + symbol + QStringLiteral(" ") + betrag(-wert);
     return symbol + QStringLiteral(" ") + betrag(wert);
 }
+
+} // namespace basis

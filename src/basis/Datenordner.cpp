@@ -1,8 +1,10 @@
-#include "shell/Datenordner.h"
-#include "shell/Fehler.h"
+#include "basis/Datenordner.h"
+#include "basis/Fehler.h"
 
 #include <QCoreApplication>
 #include <QDir>
+
+namespace basis {
 
 namespace {
 QString ausUmgebung(const char* name) { return QString::fromLocal8Bit(qgetenv(name)).trimmed(); }
@@ -39,3 +41,5 @@ QString Datenordner::programmordner() {
     if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
     return QDir::currentPath();
 }
+
+} // namespace basis

@@ -1,7 +1,9 @@
-#include "shell/Instanzsperre.h"
+#include "basis/Instanzsperre.h"
 
 #include <QDir>
 #include <QStandardPaths>
+
+namespace basis {
 
 Instanzsperre::Instanzsperre(const QString& ordner) {
     QDir().mkpath(ordner);
@@ -16,3 +18,5 @@ QString Instanzsperre::standardOrdner() {
     if (ordner.isEmpty()) ordner = QDir::tempPath();
     return ordner;
 }
+
+} // namespace basis

@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+namespace basis {
+
 // Only one register may run per user: a lock file "orvenpos" in the runtime
 // folder. A stale lock of a dead process is taken over.
 class Instanzsperre {
@@ -15,3 +17,5 @@ private:
     std::unique_ptr<QLockFile> m_sperre;
     bool m_erhalten = false;
 };
+
+} // namespace basis

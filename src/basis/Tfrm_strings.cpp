@@ -1,6 +1,8 @@
-#include "shell/Tfrm_strings.h"
+#include "basis/Tfrm_strings.h"
 
 #include <QHash>
+
+namespace basis {
 
 namespace {
 
@@ -124,3 +126,5 @@ QString Tfrm_strings::anzeigetext(const QString& text) {
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return t;
 }
+
+} // namespace basis
