@@ -1,0 +1,11 @@
+list(APPEND ORVENPOS_KERN
+  ${CMAKE_CURRENT_LIST_DIR}/ArtikelDatenX.h
+  ${CMAKE_CURRENT_LIST_DIR}/Kundenanzeige.h
+  ${CMAKE_CURRENT_LIST_DIR}/Knopfseiten.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Knopfseiten.h
+  ${CMAKE_CURRENT_LIST_DIR}/Verkauf.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Verkauf.h
+  ${CMAKE_CURRENT_LIST_DIR}/Abschluss.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Abschluss.h
+)
+list(APPEND ORVENPOS_UI ${CMAKE_CURRENT_LIST_DIR}/KassenSeite.cpp ${CMAKE_CURRENT_LIST_DIR}/KassenSeite.h)
