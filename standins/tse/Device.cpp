@@ -4,12 +4,14 @@
 #include "Files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <set>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/crypto.h>
@@ -45,6 +47,12 @@ constexpr uint32_t kMaxProcessData = 1u << 20;
 // transaction number, who (length-prefixed), then the DER log message.
 constexpr unsigned char kRecordMagic = 0xA5;
 constexpr size_t kRecordHeader = 1 + 4 + 1 + 4 + 4 + 4 + 1;
+constexpr size_t kMinRecordRest = kRecordHeader - 5 + 2; // an empty SEQUENCE
+// The largest message is one with the most process data; its other fields are short.
+constexpr size_t kMaxRecordRest = kMaxProcessData + 4096;
+// A checkpoint lists the open transactions, so it may be larger.
+constexpr size_t kMaxCheckpointRest = 64u << 20;
+constexpr size_t kSignatureElement = 2 + 2 * kCoordinateSize; // OCTET STRING r||s
 
 void putU32(std::string &out, uint32_t v)
 {
@@ -69,22 +77,33 @@ std::string encodeRecord(const LogRecord &r)
     return out + rest;
 }
 
-// Length of a DER element starting at p, or 0 when it does not fit in size.
-size_t derElementSize(const unsigned char *p, size_t size)
+// Header and content length of the DER element at p; false when it does not fit in size.
+bool derElement(const unsigned char *p, size_t size, size_t &header, size_t &length)
 {
     if (size < 2)
-        return 0;
-    size_t len = p[1], header = 2;
-    if (len & 0x80) {
-        const size_t n = len & 0x7f;
+        return false;
+    length = p[1];
+    header = 2;
+    if (length & 0x80) {
+        const size_t n = length & 0x7f;
         if (n == 0 || n > 4 || size < 2 + n)
-            return 0;
-        len = 0;
+            return false;
+        length = 0;
         for (size_t i = 0; i < n; ++i)
-            len = len << 8 | p[2 + i];
+            length = length << 8 | p[2 + i];
         header += n;
     }
-    return header + len <= size ? header + len : 0;
+    return header + length <= size;
+}
+
+// Archive member names must stay plain file names. "%" is no PrintableString
+// character, so the escape cannot be confused with a client id's own text.
+std::string fileNamePart(const std::string &s)
+{
+    std::string out;
+    for (char c : s)
+        out += c == '/' ? std::string("%2F") : std::string(1, c);
+    return out;
 }
 
 bool isPrintable(const char *s, size_t maxLength)
@@ -106,7 +125,8 @@ const char *operationName(Kind kind)
     case Kind::Start: return "Start";
     case Kind::Update: return "Update";
     case Kind::Finish: return "Finish";
-    case Kind::System: break;
+    case Kind::System:
+    case Kind::Checkpoint: break;
     }
     return "";
 }
@@ -117,34 +137,80 @@ std::string logFileName(const LogRecord &r)
 {
     std::string name = "Unixt_" + std::to_string(r.logTime) + "_Sig-" + std::to_string(r.counter);
     if (r.kind == Kind::System)
-        return name + "_Log-Sys_" + r.who;
-    return name + "_Log-Tra_No-" + std::to_string(r.transaction) + "_" + operationName(r.kind) + "_Client-" + r.who;
+        return name + "_Log-Sys_" + fileNamePart(r.who);
+    return name + "_Log-Tra_No-" + std::to_string(r.transaction) + "_" + operationName(r.kind) + "_Client-" +
+           fileNamePart(r.who);
 }
 
-Device::Device(fs::path mountPoint, int lockFd) : mount_(std::move(mountPoint)), lockFd_(lockFd) {}
+Device::Device(fs::path mountPoint, int lockFd, int markerFd)
+    : mount_(std::move(mountPoint)), lockFd_(lockFd), markerFd_(markerFd)
+{
+}
 
 Device::~Device()
 {
+    if (markerFd_ >= 0)
+        ::close(markerFd_);
     if (lockFd_ >= 0)
         ::close(lockFd_); // releases the lock
 }
 
 int Device::open(const fs::path &mountPoint, std::unique_ptr<Device> &out)
 {
-    const auto marker = mountPoint / kMarkerFile;
-    int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    int lockFd = ::open(mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lockFd < 0)
         return WORM_ERROR_NO_WORM_CARD;
-    // One user at a time, as with a real device.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return WORM_ERROR_TIMEOUT;
+    // One user at a time, as with a real device. The lock is on the folder that
+    // holds the device's files, so a re-created marker file does not let a second
+    // user in while the first still works with the same counters.
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(lockFd);
+        return error == EWOULDBLOCK ? WORM_ERROR_TIMEOUT : WORM_ERROR_IO;
     }
-    std::unique_ptr<Device> dev(new Device(mountPoint, fd));
-    const int rc = fs::exists(mountPoint / kStateFile) ? dev->load() : dev->initialiseFresh();
+    int markerFd = ::open((mountPoint / kMarkerFile).c_str(), O_RDONLY | O_CLOEXEC);
+    if (markerFd < 0) {
+        ::close(lockFd);
+        return WORM_ERROR_NO_WORM_CARD;
+    }
+    std::unique_ptr<Device> dev(new Device(mountPoint, lockFd, markerFd));
+    const int rc = dev->start();
     if (rc == WORM_ERROR_NOERROR)
         out = std::move(dev);
     return rc;
+}
+
+bool Device::markerUnchanged() const
+{
+    // The open descriptor keeps the old inode alive, so a new marker file never
+    // gets its number.
+    struct stat held {}, current {};
+    return ::fstat(markerFd_, &held) == 0 && ::stat((mount_ / kMarkerFile).c_str(), &current) == 0 &&
+           current.st_dev == held.st_dev && current.st_ino == held.st_ino;
+}
+
+int Device::start()
+{
+    std::error_code ec;
+    const bool hasState = fs::exists(mount_ / kStateFile, ec);
+    const bool hasKeys = !ec && fs::exists(mount_ / kKeysFile, ec);
+    const bool hasStore = !ec && fs::exists(mount_ / kStoreFile, ec);
+    if (ec)
+        return WORM_ERROR_IO;
+    if (hasState)
+        return load();
+    if (hasKeys)
+        return rebuildState();
+    // Without keys the device was never completely set up: its store holds at most
+    // the initialisation message of that attempt. Anything more is a device that
+    // lost its keys; its messages stay untouched.
+    if (hasStore) {
+        StoreScan scan;
+        if (!scanStore(scan) || scan.damaged || scan.checkpoint || scan.records.size() > 1 ||
+            (scan.records.size() == 1 && scan.records.front().who != "initialize"))
+            return WORM_ERROR_IO;
+    }
+    return initialiseFresh();
 }
 
 int Device::initialiseFresh()
@@ -153,7 +219,7 @@ int Device::initialiseFresh()
     if (!generateKeyMaterial(km, kValidityDays))
         return WORM_ERROR_IO;
     const std::string pem = keyMaterialToPem(km);
-    if (pem.empty() || !writeFileAtomically(mount_ / kKeysFile, pem) || !writeFileAtomically(mount_ / kStoreFile, ""))
+    if (pem.empty())
         return WORM_ERROR_IO;
     keys_ = std::move(km);
     publicKey_ = uncompressedPoint(keys_.tseKey.get());
@@ -161,26 +227,35 @@ int Device::initialiseFresh()
     state_ = State{};
     storeSize_ = 0;
     firstStoredCounter_ = 0;
+    // Store first, then the keys: from the keys on, the state can be rebuilt from
+    // the store, so a crash before the state file is written loses nothing.
+    if (!writeFileAtomically(mount_ / kStoreFile, ""))
+        return WORM_ERROR_IO;
     der::Bytes fields = der::text(der::context(0), "initialize");
     der::append(fields, der::tlv(der::context(1), der::text(der::PrintableString, kDescription)));
     LogRecord rec;
     int rc = appendLog(Kind::System, "initialize", 0, fields, rec);
     if (rc != WORM_ERROR_NOERROR)
         return rc;
-    // The state file appears last: without it the next start initialises again.
+    if (!writeFileAtomically(mount_ / kKeysFile, pem))
+        return WORM_ERROR_IO;
     return saveState() ? WORM_ERROR_NOERROR : WORM_ERROR_IO;
 }
 
-int Device::load()
+bool Device::loadKeys()
 {
-    std::string text, pem;
-    if (!readFile(mount_ / kStateFile, text) || !readFile(mount_ / kKeysFile, pem) || !keyMaterialFromPem(pem, keys_))
-        return WORM_ERROR_IO;
+    std::string pem;
+    if (!readFile(mount_ / kKeysFile, pem) || !keyMaterialFromPem(pem, keys_))
+        return false;
     publicKey_ = uncompressedPoint(keys_.tseKey.get());
     if (publicKey_.empty())
-        return WORM_ERROR_IO;
+        return false;
     serial_ = sha256(publicKey_.data(), publicKey_.size());
+    return true;
+}
 
+bool Device::parseState(const std::string &text, State &state)
+{
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         const auto eq = line.find('=');
@@ -189,38 +264,114 @@ int Device::load()
         const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
         try {
             if (key == "pin")
-                state_.pin = value;
+                state.pin = value;
             else if (key == "tries")
-                state_.tries = std::stoi(value);
+                state.tries = std::stoi(value);
             else if (key == "signatureCounter")
-                state_.counter = static_cast<uint32_t>(std::stoul(value));
+                state.counter = static_cast<uint32_t>(std::stoul(value));
             else if (key == "transactionNumber")
-                state_.transaction = static_cast<uint32_t>(std::stoul(value));
+                state.transaction = static_cast<uint32_t>(std::stoul(value));
             else if (key == "exportedUpTo")
-                state_.exportedUpTo = static_cast<uint32_t>(std::stoul(value));
+                state.exportedUpTo = static_cast<uint32_t>(std::stoul(value));
             else if (key == "lastLogTime")
-                state_.lastLogTime = static_cast<uint32_t>(std::stoul(value));
+                state.lastLogTime = static_cast<uint32_t>(std::stoul(value));
             else if (key == "open") {
                 const auto space = value.find(' ');
-                state_.open[static_cast<uint32_t>(std::stoul(value.substr(0, space)))] =
+                state.open[static_cast<uint32_t>(std::stoul(value.substr(0, space)))] =
                     space == std::string::npos ? std::string() : value.substr(space + 1);
             }
         } catch (const std::exception &) {
-            return WORM_ERROR_IO;
+            return false;
         }
     }
+    return true;
+}
 
-    std::vector<LogRecord> records;
-    uintmax_t validSize = 0;
-    if (!readStore(records, &validSize))
+int Device::load()
+{
+    std::string text;
+    if (!readFile(mount_ / kStateFile, text) || !parseState(text, state_) || !loadKeys())
         return WORM_ERROR_IO;
-    // A crash while appending leaves a torn record at the end; drop it.
-    if (fs::file_size(mount_ / kStoreFile) != validSize && !truncateFile(mount_ / kStoreFile, validSize))
+    StoreScan scan;
+    if (!scanStore(scan) || scan.damaged)
         return WORM_ERROR_IO;
-    storeSize_ = validSize;
-    firstStoredCounter_ = records.empty() ? 0 : records.front().counter;
-    reconcile(records);
+    // Every message the state has counted must still be there, and only exported
+    // ones may be missing at the front. Otherwise the store was damaged or cut, and
+    // signing on would hide that: refuse and leave everything as it is.
+    const uint32_t last = !scan.records.empty() ? scan.records.back().counter
+                          : scan.checkpoint     ? scan.checkpoint->counter
+                                                : state_.exportedUpTo;
+    const uint32_t first = !scan.records.empty() ? scan.records.front().counter : last + 1;
+    if (last < state_.counter || first > state_.exportedUpTo + 1)
+        return WORM_ERROR_IO;
+    if (!scan.records.empty() && !signedByThisDevice(scan.records.back()))
+        return WORM_ERROR_IO;
+    // A crash while appending leaves the beginning of one more record at the end.
+    // Its message was never confirmed to anyone; drop it.
+    if (scan.tornTail && !truncateFile(mount_ / kStoreFile, scan.validSize))
+        return WORM_ERROR_IO;
+    adoptStore(scan);
+    reconcile(scan.records);
     return WORM_ERROR_NOERROR;
+}
+
+// The state file is gone, keys and store are there. The store holds every message
+// since the initialisation, or a checkpoint of what deletions removed, so the
+// counters, the last transaction number and the open transactions follow from it.
+// The PIN and its tries cannot: they start as on a new device.
+int Device::rebuildState()
+{
+    if (!loadKeys())
+        return WORM_ERROR_IO;
+    StoreScan scan;
+    if (!scanStore(scan) || scan.damaged)
+        return WORM_ERROR_IO;
+    State rebuilt;
+    if (scan.checkpoint) {
+        const der::Bytes &m = scan.checkpoint->message; // SEQUENCE { OCTET STRING state }
+        size_t header = 0, length = 0, innerHeader = 0, innerLength = 0;
+        if (!derElement(m.data(), m.size(), header, length) ||
+            !derElement(m.data() + header, length, innerHeader, innerLength) || m[header] != der::OctetString ||
+            !parseState(std::string(m.begin() + header + innerHeader, m.begin() + header + innerHeader + innerLength),
+                        rebuilt))
+            return WORM_ERROR_IO;
+        const uint32_t lastStored = scan.records.empty() ? scan.checkpoint->counter : scan.records.back().counter;
+        if (rebuilt.counter < scan.checkpoint->counter || rebuilt.counter > lastStored)
+            return WORM_ERROR_IO;
+        rebuilt.pin = State{}.pin;
+        rebuilt.tries = State{}.tries;
+    } else if (scan.records.empty() || scan.records.front().counter != 1) {
+        // Messages are missing at the front and nothing tells what they held.
+        return WORM_ERROR_IO;
+    }
+    if (!scan.records.empty() && !signedByThisDevice(scan.records.back()))
+        return WORM_ERROR_IO;
+    if (scan.tornTail && !truncateFile(mount_ / kStoreFile, scan.validSize))
+        return WORM_ERROR_IO;
+    state_ = std::move(rebuilt);
+    adoptStore(scan);
+    reconcile(scan.records);
+    return saveState() ? WORM_ERROR_NOERROR : WORM_ERROR_IO;
+}
+
+void Device::adoptStore(const StoreScan &scan)
+{
+    storeSize_ = scan.validSize;
+    firstStoredCounter_ = scan.records.empty() ? 0 : scan.records.front().counter;
+}
+
+bool Device::signedByThisDevice(const LogRecord &r) const
+{
+    const der::Bytes &m = r.message;
+    size_t header = 0, length = 0;
+    if (!derElement(m.data(), m.size(), header, length) || header + length != m.size() ||
+        length < kSignatureElement)
+        return false;
+    const auto signature = m.end() - kSignatureElement;
+    if (signature[0] != der::OctetString || signature[1] != 2 * kCoordinateSize)
+        return false;
+    return verifyPlain(keys_.tseKey.get(), der::Bytes(m.begin() + header, signature),
+                       der::Bytes(signature + 2, m.end()));
 }
 
 // Messages are stored before the state file is written; a crash in between
@@ -245,49 +396,97 @@ void Device::reconcile(const std::vector<LogRecord> &records)
         saveState();
 }
 
-bool Device::saveState() const
+std::string Device::stateText(const State &state, bool withUser)
 {
     std::string text = "version=1\n";
-    text += "pin=" + state_.pin + "\n";
-    text += "tries=" + std::to_string(state_.tries) + "\n";
-    text += "signatureCounter=" + std::to_string(state_.counter) + "\n";
-    text += "transactionNumber=" + std::to_string(state_.transaction) + "\n";
-    text += "exportedUpTo=" + std::to_string(state_.exportedUpTo) + "\n";
-    text += "lastLogTime=" + std::to_string(state_.lastLogTime) + "\n";
-    for (const auto &[number, client] : state_.open)
+    if (withUser) {
+        text += "pin=" + state.pin + "\n";
+        text += "tries=" + std::to_string(state.tries) + "\n";
+    }
+    text += "signatureCounter=" + std::to_string(state.counter) + "\n";
+    text += "transactionNumber=" + std::to_string(state.transaction) + "\n";
+    text += "exportedUpTo=" + std::to_string(state.exportedUpTo) + "\n";
+    text += "lastLogTime=" + std::to_string(state.lastLogTime) + "\n";
+    for (const auto &[number, client] : state.open)
         text += "open=" + std::to_string(number) + " " + client + "\n";
-    return writeFileAtomically(mount_ / kStateFile, text);
+    return text;
 }
 
-bool Device::readStore(std::vector<LogRecord> &records, uintmax_t *validSize) const
+bool Device::saveState() const { return writeFileAtomically(mount_ / kStateFile, stateText(state_, true)); }
+
+// Every field of a record is checked as far as it is there: a crash while
+// appending leaves the beginning of a valid record, so a short last record is
+// torn only if what there is of it fits. Anything else is damage.
+bool Device::scanStore(StoreScan &scan, std::optional<uintmax_t> limit) const
 {
     std::string raw;
     if (!readFile(mount_ / kStoreFile, raw))
         return false;
+    if (limit) {
+        if (raw.size() < *limit) {
+            scan.damaged = true;
+            return true;
+        }
+        raw.resize(*limit);
+    }
     const auto *p = reinterpret_cast<const unsigned char *>(raw.data());
     size_t pos = 0;
-    while (raw.size() - pos >= 5 && p[pos] == kRecordMagic) {
-        const size_t restSize = getU32(p + pos + 1);
-        if (restSize < kRecordHeader - 5 || raw.size() - pos - 5 < restSize)
+    while (pos < raw.size()) {
+        const unsigned char *rec = p + pos;
+        const unsigned char *rest = rec + 5;
+        const size_t left = raw.size() - pos;
+        const size_t restSize = left >= 5 ? getU32(rec + 1) : 0;
+        const size_t have = left >= 5 ? std::min(left - 5, restSize) : 0; // of the rest
+        const bool complete = left >= 5 && have == restSize;
+        const bool checkpoint = have >= 1 && rest[0] == static_cast<unsigned char>(Kind::Checkpoint);
+        const uint32_t expected = !scan.records.empty() ? scan.records.back().counter + 1
+                                  : scan.checkpoint     ? scan.checkpoint->counter + 1
+                                                        : 0; // the first: any
+        bool ok = rec[0] == kRecordMagic;
+        if (ok && left >= 5)
+            ok = restSize >= kMinRecordRest &&
+                 restSize <= (pos == 0 && (have == 0 || checkpoint) ? kMaxCheckpointRest : kMaxRecordRest);
+        // Only the first record may be a checkpoint.
+        if (ok && have >= 1)
+            ok = rest[0] <= static_cast<unsigned char>(Kind::Checkpoint) && (!checkpoint || pos == 0);
+        // Counters go without gaps; a torn record's counter is not relied on.
+        if (ok && complete && !checkpoint) {
+            const uint32_t counter = getU32(rest + 1);
+            ok = counter != 0 && (expected == 0 || counter == expected);
+        }
+        const size_t fixed = have >= 14 ? kRecordHeader - 5 + rest[13] : 0;
+        if (ok && fixed)
+            ok = fixed + 2 <= restSize;
+        if (ok && fixed && have >= fixed + 2) {
+            // The message's DER header, once its length bytes are there, must fill the record exactly.
+            const size_t lengthBytes = rest[fixed + 1] & 0x80 ? rest[fixed + 1] & 0x7f : 0;
+            size_t header = 0, length = 0;
+            ok = rest[fixed] == der::Sequence;
+            if (ok && (complete || have >= fixed + 2 + lengthBytes))
+                ok = derElement(rest + fixed, restSize - fixed, header, length) && header + length == restSize - fixed;
+        }
+        if (!ok) {
+            scan.damaged = true;
             break;
-        const unsigned char *rest = p + pos + 5;
+        }
+        if (!complete) {
+            scan.tornTail = true;
+            break;
+        }
         LogRecord r;
         r.kind = static_cast<Kind>(rest[0]);
         r.counter = getU32(rest + 1);
         r.logTime = getU32(rest + 5);
         r.transaction = getU32(rest + 9);
-        const size_t whoSize = rest[13];
-        const size_t fixed = kRecordHeader - 5 + whoSize;
-        if (restSize <= fixed || rest[fixed] != der::Sequence ||
-            derElementSize(rest + fixed, restSize - fixed) != restSize - fixed)
-            break;
-        r.who.assign(reinterpret_cast<const char *>(rest + 14), whoSize);
+        r.who.assign(reinterpret_cast<const char *>(rest + 14), fixed - 14);
         r.message.assign(rest + fixed, rest + restSize);
-        records.push_back(std::move(r));
+        if (checkpoint)
+            scan.checkpoint = std::move(r);
+        else
+            scan.records.push_back(std::move(r));
         pos += 5 + restSize;
+        scan.validSize = pos;
     }
-    if (validSize)
-        *validSize = pos;
     return true;
 }
 
@@ -341,10 +540,9 @@ int Device::appendLog(Kind kind, const std::string &who, uint32_t number, const 
     // Room for system logs is kept back, so a full device can still start up and be emptied.
     if (kind != Kind::System && storeSize_ + bytes.size() > capacity())
         return WORM_ERROR_STORE_FULL;
-    if (!appendDurably(mount_ / kStoreFile, bytes)) {
-        truncateFile(mount_ / kStoreFile, storeSize_);
+    // Written at the end of what this context knows: a failed earlier write is overwritten.
+    if (!writeDurablyAt(mount_ / kStoreFile, storeSize_, bytes))
         return WORM_ERROR_IO;
-    }
     storeSize_ += bytes.size();
     if (firstStoredCounter_ == 0)
         firstStoredCounter_ = r.counter;
@@ -358,10 +556,14 @@ int Device::factoryReset()
 {
     if (!loggedIn_)
         return WORM_ERROR_INVALID_PARAMETER;
+    // The state goes first: a crash right after it leaves the old device, its
+    // state rebuilt from the store. Once the keys are gone it is no device anymore.
     std::error_code ec;
-    fs::remove(mount_ / kStateFile, ec);
-    if (ec)
-        return WORM_ERROR_IO;
+    for (const char *file : {kStateFile, kKeysFile}) {
+        fs::remove(mount_ / file, ec);
+        if (ec)
+            return WORM_ERROR_IO;
+    }
     loggedIn_ = selfTestPassed_ = ersActive_ = ctssActive_ = false;
     timeBase_.reset();
     return initialiseFresh();
@@ -529,8 +731,8 @@ int Device::exportTar(const ExportFilter &filter, WormExportTarCallback callback
 {
     if (!callback || (filter.mode != ExportFilter::All && filter.from > filter.to))
         return WORM_ERROR_INVALID_PARAMETER;
-    std::vector<LogRecord> records;
-    if (!readStore(records, nullptr))
+    StoreScan scan;
+    if (!scanStore(scan, storeSize_) || !scan.clean())
         return WORM_ERROR_IO;
 
     const uint32_t exportTime = static_cast<uint32_t>(std::time(nullptr));
@@ -545,7 +747,7 @@ int Device::exportTar(const ExportFilter &filter, WormExportTarCallback callback
 
     std::set<std::string> names;
     uint32_t lastExported = 0;
-    for (auto &r : records) {
+    for (auto &r : scan.records) {
         const bool isTransaction = r.kind != Kind::System;
         bool wanted = true;
         if (filter.mode == ExportFilter::Time)
@@ -585,12 +787,22 @@ int Device::deleteStoredData()
     // Only what a complete export has delivered may go.
     if (state_.exportedUpTo < firstStoredCounter_)
         return WORM_ERROR_EXPORT_NOT_INITIALIZED;
-    std::vector<LogRecord> records;
-    if (!readStore(records, nullptr))
+    StoreScan scan;
+    if (!scanStore(scan, storeSize_) || !scan.clean())
         return WORM_ERROR_IO;
-    std::string kept;
+    // The checkpoint keeps what the removed messages told: without the state file
+    // the store alone still gives the counters and the open transactions.
+    LogRecord checkpoint;
+    checkpoint.kind = Kind::Checkpoint;
+    checkpoint.counter = state_.exportedUpTo; // the last one removed
+    checkpoint.logTime = state_.lastLogTime;
+    checkpoint.transaction = state_.transaction;
+    checkpoint.message = der::tlv(der::Sequence, der::text(der::OctetString, stateText(state_, false)));
+    if (checkpoint.message.size() + kRecordHeader > kMaxCheckpointRest)
+        return WORM_ERROR_IO;
+    std::string kept = encodeRecord(checkpoint);
     uint32_t first = 0;
-    for (const auto &r : records) {
+    for (const auto &r : scan.records) {
         if (r.counter <= state_.exportedUpTo)
             continue;
         if (first == 0)

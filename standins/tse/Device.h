@@ -16,7 +16,9 @@
 
 namespace worm {
 
-enum class Kind : uint8_t { System = 0, Start = 1, Update = 2, Finish = 3 };
+// Checkpoint: no log message but what a deletion removed (counters, transaction
+// numbers, open transactions), so that the store alone always tells the device's state.
+enum class Kind : uint8_t { System = 0, Start = 1, Update = 2, Finish = 3, Checkpoint = 4 };
 
 struct LogRecord {
     Kind kind = Kind::System;
@@ -50,13 +52,15 @@ struct ExportFilter {
 
 class Device {
 public:
-    // Creates the device's files on first use.
+    // Takes the device for this context and creates its files on first use.
     static int open(const std::filesystem::path &mountPoint, std::unique_ptr<Device> &out);
     ~Device();
     Device(const Device &) = delete;
     Device &operator=(const Device &) = delete;
 
     const std::filesystem::path &mountPoint() const { return mount_; }
+    // False once the marker file is gone or is another file than the one found at open.
+    bool markerUnchanged() const;
 
     int factoryReset();
     int setup(const std::string &pin);
@@ -85,11 +89,28 @@ private:
         std::map<uint32_t, std::string> open; // transaction number -> client id
     };
 
-    explicit Device(std::filesystem::path mountPoint, int lockFd);
+    struct StoreScan {
+        std::optional<LogRecord> checkpoint; // only ever the first record
+        std::vector<LogRecord> records;      // log messages, counters without gaps
+        uintmax_t validSize = 0;             // up to the end of the last complete record
+        bool tornTail = false;               // the rest is the beginning of one more record
+        bool damaged = false;                // anything else: the store cannot be trusted
+        bool clean() const { return !tornTail && !damaged; }
+    };
+
+    Device(std::filesystem::path mountPoint, int lockFd, int markerFd);
+    int start();
     int initialiseFresh();
     int load();
+    int rebuildState();
+    bool loadKeys();
+    static std::string stateText(const State &state, bool withUser);
+    static bool parseState(const std::string &text, State &state);
     bool saveState() const;
-    bool readStore(std::vector<LogRecord> &records, uintmax_t *validSize) const;
+    // Reads the store; with a limit only that many bytes (the part this context wrote).
+    bool scanStore(StoreScan &scan, std::optional<uintmax_t> limit = std::nullopt) const;
+    bool signedByThisDevice(const LogRecord &record) const;
+    void adoptStore(const StoreScan &scan);
     void reconcile(const std::vector<LogRecord> &records);
     uint32_t now() const;
     uint64_t capacity() const;
@@ -98,7 +119,8 @@ private:
                              der::Bytes &signature) const;
 
     std::filesystem::path mount_;
-    int lockFd_ = -1;
+    int lockFd_ = -1;   // the mount folder, locked for this context
+    int markerFd_ = -1; // keeps the marker's inode, so a replacement always differs
     KeyMaterial keys_;
     der::Bytes publicKey_;
     der::Bytes serial_;
@@ -115,7 +137,7 @@ private:
     std::chrono::steady_clock::time_point timeSetAt_;
 };
 
-// File names of the export ("Unixt_..._Sig-..._Log-...").
+// File names of the export ("Unixt_..._Sig-..._Log-..."); a "/" of a client id is written "%2F".
 std::string logFileName(const LogRecord &record);
 
 struct TarMember {
@@ -123,6 +145,7 @@ struct TarMember {
     der::Bytes content;
     uint32_t mtime = 0;
 };
+// Refuses (EXPORT_FAILED) any name that is not a plain file name.
 int writeTar(const std::vector<TarMember> &members, WormExportTarCallback callback, void *callbackData);
 
 } // namespace worm

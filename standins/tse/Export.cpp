@@ -38,6 +38,9 @@ int writeTar(const std::vector<TarMember> &members, WormExportTarCallback callba
     struct archive_entry *entry = archive_entry_new();
     ok = ok && entry;
     for (const auto &m : members) {
+        // Never a path: nothing of an export may land outside the folder it is unpacked in.
+        if (m.name.empty() || m.name == "." || m.name == ".." || m.name.find('/') != std::string::npos)
+            ok = false;
         if (!ok)
             break;
         archive_entry_clear(entry);

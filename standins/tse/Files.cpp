@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace worm {
@@ -20,6 +21,21 @@ bool writeAll(int fd, std::string_view content)
             return false;
         }
         content.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool writeAllAt(int fd, std::string_view content, off_t offset)
+{
+    while (!content.empty()) {
+        ssize_t n = ::pwrite(fd, content.data(), content.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        content.remove_prefix(static_cast<size_t>(n));
+        offset += n;
     }
     return true;
 }
@@ -65,12 +81,17 @@ bool writeFileAtomically(const std::filesystem::path &file, std::string_view con
     return true;
 }
 
-bool appendDurably(const std::filesystem::path &file, std::string_view content)
+bool writeDurablyAt(const std::filesystem::path &file, uintmax_t offset, std::string_view content)
 {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, content) && ::fdatasync(fd) == 0;
+    const auto at = static_cast<off_t>(offset);
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= at && (st.st_size == at || ::ftruncate(fd, at) == 0);
+    ok = ok && writeAllAt(fd, content, at) && ::fdatasync(fd) == 0;
+    if (!ok && st.st_size >= at)
+        (void)::ftruncate(fd, at); // best effort; the next write cuts it off anyway
     return ::close(fd) == 0 && ok;
 }
 

@@ -40,6 +40,13 @@ bool present(const fs::path &mountPoint, const worm::Control &control)
     return !control.deviceMissing() && fs::exists(mountPoint / "TSE_COMM.DAT");
 }
 
+// For an open context the device is gone also when its marker file was replaced:
+// whatever is there now is not the device this context was given.
+bool present(const Device &device, const worm::Control &control)
+{
+    return !control.deviceMissing() && device.markerUnchanged();
+}
+
 template <class Op> int guarded(Op &&op)
 {
     try {
@@ -61,7 +68,7 @@ template <class Op> int call(WormContext *context, const char *function, Op &&op
     return guarded([&] {
         Device &device = *context->device;
         worm::Control control(device.mountPoint());
-        if (!present(device.mountPoint(), control))
+        if (!present(device, control))
             return static_cast<int>(WORM_ERROR_NO_WORM_CARD);
         const auto injected = control.take(function);
         if (injected && !injected->after)
@@ -156,13 +163,17 @@ int worm_cleanup(WormContext *context)
     {
         std::lock_guard lock(context->mutex);
         rc = guarded([&] {
-            const auto injected = worm::Control(context->device->mountPoint()).take("worm_cleanup");
+            worm::Control control(context->device->mountPoint());
+            if (!present(*context->device, control))
+                return static_cast<int>(WORM_ERROR_NO_WORM_CARD);
+            const auto injected = control.take("worm_cleanup");
             return injected ? injected->code : static_cast<int>(WORM_ERROR_NOERROR);
         });
         for (WormInfo *info : context->infos)
             info->context = nullptr;
     }
-    // Cleaning up always frees the context; an injected code is only reported.
+    // Cleaning up always frees the context and gives the device free; a gone device
+    // or an injected code is only reported.
     delete context;
     return rc;
 }

@@ -47,7 +47,10 @@ typedef struct WormTransactionResponse WormTransactionResponse;
 typedef int (*WormExportTarCallback)(const unsigned char *chunk, uint32_t chunkLength, void *callbackData);
 
 /* Device */
+/* TIMEOUT while another context holds the device. */
 WORM_API int worm_init(WormContext **context, const char *mountPoint);
+/* Always frees the context and gives the device free; NO_WORM_CARD when the
+   device was gone already. */
 WORM_API int worm_cleanup(WormContext *context);
 /* Wipes the device: new keys, serial and certificates, counters from zero. */
 WORM_API int worm_tse_factoryReset(WormContext *context);
@@ -90,7 +93,8 @@ WORM_API uint64_t worm_info_size(const WormInfo *info);
 /* Unix seconds. */
 WORM_API uint32_t worm_info_certificateExpirationDate(const WormInfo *info);
 
-/* Transactions */
+/* Transactions. Process data: at most 1 MiB (1048576 bytes), more is
+   INVALID_PARAMETER. */
 WORM_API WormTransactionResponse *worm_transaction_response_new(WormContext *context);
 WORM_API void worm_transaction_response_free(WormTransactionResponse *response);
 WORM_API uint32_t worm_transaction_response_transactionNumber(const WormTransactionResponse *response);

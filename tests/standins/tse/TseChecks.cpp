@@ -68,6 +68,22 @@ std::optional<uint64_t> integer(const Bytes &whole)
     return ok ? std::optional(v) : std::nullopt;
 }
 
+// File names carry a client id with "%XX" for characters a file name cannot hold.
+std::string percentDecoded(const std::string &s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
 Bytes encode(const std::string &asn1Text)
 {
     ASN1_TYPE *t = ASN1_generate_nconf(asn1Text.c_str(), nullptr);
@@ -311,7 +327,7 @@ ExportReport checkExport(const fs::path &folder, const Bytes &publicKey, const B
         if (std::regex_match(name, g, traName)) {
             if (m->type != kTransactionLog || g[1] != std::to_string(m->logTime) ||
                 g[2] != std::to_string(m->counter) || g[3] != std::to_string(m->taggedInteger(5).value_or(0)) ||
-                g[4].str() + "Transaction" != m->text(0) || g[5] != m->text(1))
+                g[4].str() + "Transaction" != m->text(0) || percentDecoded(g[5]) != m->text(1))
                 problem("name does not match contents: " + name);
         } else if (std::regex_match(name, g, sysName)) {
             if (m->type != kSystemLog || g[1] != std::to_string(m->logTime) || g[2] != std::to_string(m->counter) ||

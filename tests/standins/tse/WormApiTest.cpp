@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 #include <openssl/pem.h>
@@ -209,6 +210,20 @@ protected:
         return folder;
     }
 
+    // Member names as tar lists them.
+    std::vector<std::string> tarNames(const Export &e)
+    {
+        const fs::path tar = root / "listed.tar";
+        std::ofstream(tar, std::ios::binary).write(reinterpret_cast<const char *>(e.tar.data()),
+                                                   static_cast<std::streamsize>(e.tar.size()));
+        std::vector<std::string> names;
+        const std::string list = run("tar -tf '" + tar.string() + "'");
+        for (size_t pos = 0, nl; (nl = list.find('\n', pos)) != std::string::npos; pos = nl + 1)
+            names.push_back(list.substr(pos, nl - pos));
+        fs::remove(tar);
+        return names;
+    }
+
     tsecheck::ExportReport exportAndCheck()
     {
         Export e = exportTar();
@@ -228,6 +243,41 @@ protected:
     std::vector<WormInfo *> infos;
     int exports = 0;
 };
+
+void writeBytes(const fs::path &file, const Bytes &content)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(content.data()), static_cast<std::streamsize>(content.size()));
+}
+
+// Every file of a folder with its bytes: what "nothing changed" is compared with.
+std::map<std::string, Bytes> folderContents(const fs::path &folder)
+{
+    std::map<std::string, Bytes> out;
+    for (const auto &entry : fs::directory_iterator(folder))
+        out[entry.path().filename()] = tsecheck::readBytes(entry.path());
+    return out;
+}
+
+uint32_t bigEndian(const Bytes &b, size_t at)
+{
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+void putBigEndian(Bytes &b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+
+// Where the records of TSE_LOG.DAT begin: a marker byte and the length of the rest (README).
+std::vector<size_t> recordStarts(const Bytes &store)
+{
+    std::vector<size_t> starts;
+    for (size_t pos = 0; pos + 5 <= store.size(); pos += 5 + bigEndian(store, pos + 1))
+        starts.push_back(pos);
+    return starts;
+}
 
 std::vector<const tsecheck::ExportedLog *> logsOf(const tsecheck::ExportReport &r, const std::string &operation)
 {
@@ -356,6 +406,23 @@ TEST_F(WormDevice, StartUpReportsAHealthyDeviceWithMatchingKeyAndCertificate)
     ASSERT_NO_FATAL_FAILURE(reload());
     EXPECT_EQ(publicKey(), key);
     EXPECT_EQ(serial(), serialNumber);
+}
+
+TEST_F(WormDevice, FactoryResetMakesANewDeviceThatSurvivesARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    ASSERT_EQ(sale().second.rc, WORM_ERROR_NOERROR);
+    const Bytes oldKey = publicKey();
+    ASSERT_EQ(lib.worm_tse_factoryReset(ctx), WORM_ERROR_NOERROR);
+    const Bytes newKey = publicKey();
+    EXPECT_NE(newKey, oldKey);
+    ASSERT_NO_FATAL_FAILURE(reload());
+    EXPECT_EQ(publicKey(), newKey);
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    EXPECT_EQ(start().number, 1u);
+    const auto report = exportAndCheck();
+    ASSERT_FALSE(report.logs.empty());
+    EXPECT_EQ(report.logs.front().message.counter, 1u);
 }
 
 // ---------------------------------------------------------------- login
@@ -574,6 +641,7 @@ int startWith(WormDevice &d, const char *client, const unsigned char *data, uint
     return rc;
 }
 const unsigned char kData[] = "abc";
+const std::vector<unsigned char> kOverOneMiB((1u << 20) + 1, 'x');
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
@@ -588,8 +656,25 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCall{"ClientIdNotPrintable", [](WormDevice &d, uint32_t) { return startWith(d, "KASSE_1", kData, 3, kReceipt); }},
         RefusedCall{"NoProcessType", [](WormDevice &d, uint32_t) { return startWith(d, kClient, kData, 3, nullptr); }},
         RefusedCall{"NoProcessDataButALength", [](WormDevice &d, uint32_t) { return startWith(d, kClient, nullptr, 3, kReceipt); }},
-        RefusedCall{"NoResponse", [](WormDevice &d, uint32_t) { return startWith(d, kClient, kData, 3, kReceipt, false); }}),
+        RefusedCall{"NoResponse", [](WormDevice &d, uint32_t) { return startWith(d, kClient, kData, 3, kReceipt, false); }},
+        RefusedCall{"ProcessDataAboveOneMiB",
+                    [](WormDevice &d, uint32_t) {
+                        return startWith(d, kClient, kOverOneMiB.data(), static_cast<uint32_t>(kOverOneMiB.size()),
+                                         kReceipt);
+                    }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(WormDevice, ProcessDataOfOneMiBIsSigned)
+{
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    const std::string data(1u << 20, 'x');
+    const Tx s = start();
+    ASSERT_EQ(finish(s.number, data).rc, WORM_ERROR_NOERROR);
+    const auto report = exportAndCheck();
+    const auto finishes = logsOf(report, "FinishTransaction");
+    ASSERT_EQ(finishes.size(), 1u);
+    EXPECT_TRUE(finishes.front()->message.text(2) == data);
+}
 
 // ---------------------------------------------------------------- export and deletion
 
@@ -639,6 +724,53 @@ TEST_F(WormDevice, FilteredExportsHoldOnlyTheChosenTransactions)
 
     Export none;
     EXPECT_EQ(lib.worm_export_tar_filtered_time(ctx, 10, 5, nullptr, collect, &none), WORM_ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(WormDevice, ClientIdsWithSlashesStayPlainFileNamesInTheArchive)
+{
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    // All valid PrintableStrings.
+    const std::multiset<std::string> clients = {"KASSE/1", "/../../ESCAPED", "../", ".."};
+    for (const auto &client : clients) {
+        const Tx s = start("", client.c_str());
+        ASSERT_EQ(s.rc, WORM_ERROR_NOERROR) << client;
+        ASSERT_EQ(finish(s.number, kSale, client.c_str()).rc, WORM_ERROR_NOERROR) << client;
+    }
+
+    const Export e = exportTar();
+    ASSERT_EQ(e.rc, WORM_ERROR_NOERROR);
+    const auto names = tarNames(e);
+    EXPECT_EQ(names.size(), 3 + 3 + 2 * clients.size()); // info.csv, 2 certificates, 3 system logs
+    for (const auto &name : names) {
+        EXPECT_EQ(name.find('/'), std::string::npos) << name;
+        EXPECT_NE(name, "..");
+    }
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string &n) { return n.find("_Client-KASSE%2F1.log") != std::string::npos; }),
+              2);
+    // Names still tell the client: the checker reads "%2F" back as "/".
+    const auto report = tsecheck::checkExport(extract(e), publicKey(), serial());
+    for (const auto &p : report.problems)
+        ADD_FAILURE() << p;
+    std::multiset<std::string> finishedBy;
+    for (const auto *log : logsOf(report, "FinishTransaction"))
+        finishedBy.insert(log->message.text(1));
+    EXPECT_EQ(finishedBy, clients);
+    // Nothing was unpacked beside the export's own folder.
+    std::set<std::string> inRoot;
+    for (const auto &entry : fs::directory_iterator(root))
+        inRoot.insert(entry.path().filename());
+    EXPECT_EQ(inRoot, (std::set<std::string>{"tse", "export1", "export1.tar"}));
+
+    // The client filter takes the client id as it is.
+    Export filtered;
+    ASSERT_EQ(lib.worm_export_tar_filtered_transaction(ctx, 1, 100, "/../../ESCAPED", collect, &filtered),
+              WORM_ERROR_NOERROR);
+    const auto only = tsecheck::checkExport(extract(filtered), publicKey(), serial());
+    EXPECT_TRUE(only.problems.empty());
+    ASSERT_EQ(only.logs.size(), 2u);
+    for (const auto &log : only.logs)
+        EXPECT_EQ(log.message.text(1), "/../../ESCAPED");
 }
 
 TEST_F(WormDevice, DeletionRemovesExactlyWhatTheLastExportDelivered)
@@ -859,3 +991,260 @@ TEST_F(WormDevice, MessagesStoredJustBeforeACrashAreNeitherLostNorReused)
     EXPECT_EQ(finish(started.number).rc, WORM_ERROR_NOERROR);
     exportAndCheck();
 }
+
+class TornTail : public WormDevice, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(TornTail, IsDroppedAndTheDeviceGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    ASSERT_EQ(sale().second.rc, WORM_ERROR_NOERROR);
+    close();
+    const fs::path log = mount / "TSE_LOG.DAT";
+    Bytes store = tsecheck::readBytes(log);
+    const auto starts = recordStarts(store);
+    ASSERT_FALSE(starts.empty());
+    const size_t storedSize = store.size();
+    const size_t lastSize = storedSize - starts.back();
+    const size_t kept = GetParam() == 0 ? lastSize - 1 : GetParam();
+    ASSERT_LT(kept, lastSize);
+    // Power lost while one more record was appended: only its beginning reached the disk.
+    store.insert(store.end(), store.begin() + static_cast<std::ptrdiff_t>(starts.back()),
+                 store.begin() + static_cast<std::ptrdiff_t>(starts.back() + kept));
+    writeBytes(log, store);
+
+    ASSERT_EQ(open(), WORM_ERROR_NOERROR);
+    EXPECT_EQ(lib.worm_info_size(readInfo()), storedSize);
+    EXPECT_EQ(fs::file_size(log), storedSize);
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    ASSERT_EQ(sale().second.rc, WORM_ERROR_NOERROR);
+    exportAndCheck();
+}
+
+// Bytes of the torn record that reached the disk; 0: all but the last one.
+INSTANTIATE_TEST_SUITE_P(WormApi, TornTail, ::testing::Values(size_t(1), size_t(5), size_t(19), size_t(0)),
+                         [](const auto &info) { return "Kept" + std::to_string(info.param); });
+
+struct DamageCase {
+    const char *name;
+    // The store and where its records begin; "middle" is one record in the middle.
+    std::function<void(Bytes &store, const std::vector<size_t> &starts, size_t middle)> damage;
+};
+void PrintTo(const DamageCase &c, std::ostream *os) { *os << c.name; }
+
+class DamagedStore : public WormDevice, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedStore, StopsStartUpAndKeepsEveryFileAsItIs)
+{
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(sale().second.rc, WORM_ERROR_NOERROR);
+    close();
+    const fs::path log = mount / "TSE_LOG.DAT";
+    Bytes store = tsecheck::readBytes(log);
+    const auto starts = recordStarts(store);
+    ASSERT_EQ(starts.size(), 11u);
+    GetParam().damage(store, starts, starts[starts.size() / 2]);
+    writeBytes(log, store);
+    const auto before = folderContents(mount);
+
+    EXPECT_EQ(open(), WORM_ERROR_IO);
+    EXPECT_EQ(ctx, nullptr);
+    EXPECT_EQ(folderContents(mount), before);
+    // Still refused the next time: nothing was repaired behind the user's back.
+    EXPECT_EQ(open(), WORM_ERROR_IO);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WormApi, DamagedStore,
+    ::testing::Values(
+        DamageCase{"MarkerByteOfAMiddleRecord", [](Bytes &s, const auto &, size_t m) { s[m] ^= 0xff; }},
+        DamageCase{"LengthOfAMiddleRecordHuge", [](Bytes &s, const auto &, size_t m) { s[m + 1] = 0x7f; }},
+        DamageCase{"LengthOfAMiddleRecordOneMore",
+                   [](Bytes &s, const auto &, size_t m) { putBigEndian(s, m + 1, bigEndian(s, m + 1) + 1); }},
+        // Looks like a record torn at the end of the file, but the file goes on.
+        DamageCase{"LengthOfAMiddleRecordReachingPastTheEnd",
+                   [](Bytes &s, const auto &, size_t m) {
+                       putBigEndian(s, m + 1, static_cast<uint32_t>(s.size() - m - 5 + 100));
+                   }},
+        DamageCase{"CounterOfAMiddleRecord", [](Bytes &s, const auto &, size_t m) { s[m + 9] ^= 0x01; }},
+        DamageCase{"MessageOfAMiddleRecord", [](Bytes &s, const auto &, size_t m) { s[m + 19 + s[m + 18]] ^= 0x01; }},
+        DamageCase{"FirstRecordCutOff",
+                   [](Bytes &s, const auto &starts, size_t) {
+                       s.erase(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(starts[1]));
+                   }},
+        // The state file knows the last message: it was complete, so losing it is no torn write.
+        DamageCase{"LastRecordCut", [](Bytes &s, const auto &starts, size_t) { s.resize(starts.back() + 10); }},
+        DamageCase{"LastRecordMissing", [](Bytes &s, const auto &starts, size_t) { s.resize(starts.back()); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct LostStateCase {
+    const char *name;
+    bool deletedBefore; // an export and deletion removed the oldest messages
+};
+void PrintTo(const LostStateCase &c, std::ostream *os) { *os << c.name; }
+
+class LostState : public WormDevice, public ::testing::WithParamInterface<LostStateCase> {};
+
+TEST_P(LostState, IsRebuiltFromTheStoreWithTheSameKeysCountersAndOpenTransactions)
+{
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    ASSERT_EQ(sale().second.rc, WORM_ERROR_NOERROR);
+    const Tx openEarly = start();
+    ASSERT_EQ(openEarly.rc, WORM_ERROR_NOERROR);
+    if (GetParam().deletedBefore) {
+        exportAndCheck();
+        ASSERT_EQ(lib.worm_export_deleteStoredData(ctx), WORM_ERROR_NOERROR);
+        ASSERT_EQ(sale().second.rc, WORM_ERROR_NOERROR);
+    }
+    const Tx openLate = start();
+    ASSERT_EQ(openLate.rc, WORM_ERROR_NOERROR);
+    const Bytes key = publicKey();
+    close();
+    const Bytes store = tsecheck::readBytes(mount / "TSE_LOG.DAT");
+    const Bytes keys = tsecheck::readBytes(mount / "TSE_KEYS.PEM");
+    fs::remove(mount / "TSE_STATE.DAT");
+
+    ASSERT_EQ(open(), WORM_ERROR_NOERROR);
+    EXPECT_TRUE(fs::exists(mount / "TSE_STATE.DAT"));
+    EXPECT_EQ(tsecheck::readBytes(mount / "TSE_LOG.DAT"), store);
+    EXPECT_EQ(tsecheck::readBytes(mount / "TSE_KEYS.PEM"), keys);
+    EXPECT_EQ(publicKey(), key);
+    ASSERT_NO_FATAL_FAILURE(startUp()); // the PIN is a new device's again
+    // Both transactions are still open, numbers and counters go on.
+    EXPECT_EQ(finish(openEarly.number).rc, WORM_ERROR_NOERROR);
+    EXPECT_EQ(finish(openLate.number).rc, WORM_ERROR_NOERROR);
+    const Tx next = start();
+    EXPECT_EQ(next.number, openLate.number + 1);
+    // Which export delivered what is not in the store: deleting needs a new export.
+    EXPECT_EQ(lib.worm_export_deleteStoredData(ctx), WORM_ERROR_EXPORT_NOT_INITIALIZED);
+    const auto report = exportAndCheck(); // counters without gaps or repeats
+    ASSERT_FALSE(report.logs.empty());
+    EXPECT_EQ(report.logs.back().message.counter, next.counter);
+    if (!GetParam().deletedBefore) {
+        EXPECT_EQ(report.logs.front().message.counter, 1u);
+    }
+    EXPECT_EQ(lib.worm_export_deleteStoredData(ctx), WORM_ERROR_NOERROR);
+}
+
+INSTANTIATE_TEST_SUITE_P(WormApi, LostState,
+                         ::testing::Values(LostStateCase{"WholeHistoryStored", false},
+                                           LostStateCase{"AfterADeletion", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct UnrecoverableCase {
+    const char *name;
+    std::function<void(WormLibrary &lib, const fs::path &mount, const fs::path &root)> damage;
+};
+void PrintTo(const UnrecoverableCase &c, std::ostream *os) { *os << c.name; }
+
+class Unrecoverable : public WormDevice, public ::testing::WithParamInterface<UnrecoverableCase> {};
+
+TEST_P(Unrecoverable, LostStateStopsStartUpAndChangesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(sale().second.rc, WORM_ERROR_NOERROR);
+    close();
+    fs::remove(mount / "TSE_STATE.DAT");
+    GetParam().damage(lib, mount, root);
+    const auto before = folderContents(mount);
+
+    EXPECT_EQ(open(), WORM_ERROR_IO);
+    EXPECT_EQ(ctx, nullptr);
+    EXPECT_EQ(folderContents(mount), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WormApi, Unrecoverable,
+    ::testing::Values(
+        UnrecoverableCase{"KeysLost",
+                          [](WormLibrary &, const fs::path &m, const fs::path &) { fs::remove(m / "TSE_KEYS.PEM"); }},
+        UnrecoverableCase{"StoreLost",
+                          [](WormLibrary &, const fs::path &m, const fs::path &) { fs::remove(m / "TSE_LOG.DAT"); }},
+        UnrecoverableCase{"StoreEmptied",
+                          [](WormLibrary &, const fs::path &m, const fs::path &) {
+                              writeBytes(m / "TSE_LOG.DAT", {});
+                          }},
+        UnrecoverableCase{"StoreCutAtTheFront",
+                          [](WormLibrary &, const fs::path &m, const fs::path &) {
+                              Bytes s = tsecheck::readBytes(m / "TSE_LOG.DAT");
+                              s.erase(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(recordStarts(s)[1]));
+                              writeBytes(m / "TSE_LOG.DAT", s);
+                          }},
+        UnrecoverableCase{"KeysOfAnotherDevice",
+                          [](WormLibrary &lib, const fs::path &m, const fs::path &root) {
+                              const fs::path other = root / "other";
+                              fs::create_directory(other);
+                              std::ofstream(other / "TSE_COMM.DAT") << "";
+                              WormContext *c = nullptr;
+                              ASSERT_EQ(lib.worm_init(&c, other.c_str()), WORM_ERROR_NOERROR);
+                              lib.worm_cleanup(c);
+                              fs::copy_file(other / "TSE_KEYS.PEM", m / "TSE_KEYS.PEM",
+                                            fs::copy_options::overwrite_existing);
+                          }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- one user at a time
+
+TEST_F(WormDevice, ARecreatedMarkerFileDoesNotLetASecondUserIn)
+{
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    ASSERT_EQ(sale().second.rc, WORM_ERROR_NOERROR);
+    WormContext *second = nullptr;
+    EXPECT_EQ(lib.worm_init(&second, mount.c_str()), WORM_ERROR_TIMEOUT);
+    EXPECT_EQ(second, nullptr);
+
+    fs::remove(mount / "TSE_COMM.DAT");
+    std::ofstream(mount / "TSE_COMM.DAT") << "";
+    // The first context still holds the device ...
+    EXPECT_EQ(lib.worm_init(&second, mount.c_str()), WORM_ERROR_TIMEOUT);
+    if (second) {
+        lib.worm_cleanup(second);
+    }
+    // ... but for it the device is gone.
+    EXPECT_EQ(start().rc, WORM_ERROR_NO_WORM_CARD);
+    EXPECT_EQ(lib.worm_transaction_openStore(ctx, now()), WORM_ERROR_NO_WORM_CARD);
+    EXPECT_EQ(exportTar().rc, WORM_ERROR_NO_WORM_CARD);
+    EXPECT_EQ(lib.worm_cleanup(ctx), WORM_ERROR_NO_WORM_CARD);
+    ctx = nullptr;
+
+    // Once it let go, the next user goes on with the same counters.
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    ASSERT_EQ(sale().second.rc, WORM_ERROR_NOERROR);
+    EXPECT_EQ(logsOf(exportAndCheck(), "FinishTransaction").size(), 2u);
+}
+
+struct GoneCase {
+    const char *name;
+    std::function<void(const fs::path &mount)> takeAway, bringBack;
+};
+void PrintTo(const GoneCase &c, std::ostream *os) { *os << c.name; }
+
+class GoneDevice : public WormDevice, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(GoneDevice, CleanupReportsItFreesTheContextAndLetsTheDeviceGo)
+{
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    GetParam().takeAway(mount);
+    EXPECT_EQ(lib.worm_cleanup(ctx), WORM_ERROR_NO_WORM_CARD);
+    ctx = nullptr;
+    GetParam().bringBack(mount);
+    ASSERT_NO_FATAL_FAILURE(startUp());
+    EXPECT_EQ(sale().second.rc, WORM_ERROR_NOERROR);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WormApi, GoneDevice,
+    ::testing::Values(
+        GoneCase{"ControlFileSaysMissing",
+                 [](const fs::path &m) { std::ofstream(m / "TSE_CONTROL.TXT") << "device = missing\n"; },
+                 [](const fs::path &m) { fs::remove(m / "TSE_CONTROL.TXT"); }},
+        GoneCase{"MarkerFileRemoved", [](const fs::path &m) { fs::remove(m / "TSE_COMM.DAT"); },
+                 [](const fs::path &m) { std::ofstream(m / "TSE_COMM.DAT") << ""; }},
+        GoneCase{"MarkerFileReplaced",
+                 [](const fs::path &m) {
+                     fs::remove(m / "TSE_COMM.DAT");
+                     std::ofstream(m / "TSE_COMM.DAT") << "";
+                 },
+                 [](const fs::path &) {}}),
+    [](const auto &info) { return std::string(info.param.name); });
