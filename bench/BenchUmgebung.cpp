@@ -6,7 +6,7 @@
 #include "basis/Fehler.h"
 #include "basis/Regional.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <cstdio>
@@ -16,8 +16,8 @@
 using namespace basis;
 
 struct BenchAnwendung::Daten {
-    QCoreApplication app;
-    Daten(int& argc, char** argv) : app(argc, argv) {}
+    QGuiApplication app;
+    Daten(int& argc, char** argv) : app((qputenv("QT_QPA_PLATFORM", "offscreen"), argc), argv) {}
 };
 
 namespace {
@@ -34,7 +34,7 @@ BenchAnwendung::~BenchAnwendung() { laeden().clear(); }
 namespace {
 // The generator numbers its articles from 1 and gives article i the code 29 + i (ten digits) + check digit;
 // group 2 holds the first thousand.
-QString generatorBarcode(int i) { return Ean13(QStringLiteral("29%1").arg(i + 1, 10, 10, QLatin1Char('0'))); }
+QString generatorBarcode(int i) { return data::Ean13(QStringLiteral("29%1").arg(i + 1, 10, 10, QLatin1Char('0'))); }
 } // namespace
 
 BenchLaden& BenchLaden::fuer(long art) {
@@ -51,7 +51,7 @@ BenchLaden& BenchLaden::schreibbar(long art) {
 
 BenchLaden::BenchLaden(Art art, bool kopie) {
     m_e = std::make_unique<Einstellungen>(QDir(m_ordner.path()).filePath(QStringLiteral("orvenpos.ini")));
-    m_dm = std::make_unique<Tdm_datenbank>(QStringLiteral("bench%1_%2").arg(int(art)).arg(kopie));
+    m_dm = std::make_unique<data::Tdm_datenbank>(QStringLiteral("bench%1_%2").arg(int(art)).arg(kopie));
     if (art == Gross) {
         m_hauptdatei = QString::fromLocal8Bit(qgetenv("ORVENPOS_GROSSER_LADEN"));
         if (m_hauptdatei.isEmpty() || !QFile::exists(m_hauptdatei)) {
@@ -73,17 +73,16 @@ BenchLaden::BenchLaden(Art art, bool kopie) {
     m_dm->LokaleDatenbankOeffnen(QDir(m_ordner.path()).filePath(QStringLiteral("ZumoVarelo_Lokal.db")));
     if (art == Leer) {
         // The same first thousand articles of group 2 as in the large shop, and nothing else.
-        m_dm->ausfuehren(m_dm->haupt(), QStringLiteral("insert into Artikelgruppen (Artikelgruppe, Name_AG, Reihenfolge) "
+        m_dm->haupt().ausfuehren(QStringLiteral("insert into Artikelgruppen (Artikelgruppe, Name_AG, Reihenfolge) "
                                                        "values (2, 'Aussteller 1', 1)"));
-        m_dm->ausfuehren(m_dm->haupt(), QStringLiteral("BEGIN"));
+        m_dm->haupt().ausfuehren(QStringLiteral("BEGIN"));
         for (int i = 0; i < 1000; ++i) {
             const QString nr = QStringLiteral("A%1").arg(i + 1, 7, 10, QLatin1Char('0'));
-            m_dm->ausfuehren(m_dm->haupt(),
-                             QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Artikelgruppe, Preis1, Suchbegriff, "
+            m_dm->haupt().ausfuehren(QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Artikelgruppe, Preis1, Suchbegriff, "
                                             "EANCode, ReihenfolgeInGruppe, Buttontext1) values (?, ?, 2, 2.5, ?, ?, ?, ?)"),
                              {nr, QStringLiteral("Artikel ") + nr, nr, generatorBarcode(i), i + 1, nr});
         }
-        m_dm->ausfuehren(m_dm->haupt(), QStringLiteral("COMMIT"));
+        m_dm->haupt().ausfuehren(QStringLiteral("COMMIT"));
     }
 }
 

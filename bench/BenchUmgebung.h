@@ -3,9 +3,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
-class Tdm_datenbank;
 namespace basis {
 class Einstellungen;
+}
+namespace data {
+class Tdm_datenbank;
 }
 
 // A shop to measure on: "Leer" is a fresh database holding just the articles
@@ -19,7 +21,7 @@ public:
     // A shop of its own to write into (the large shop as a copy).
     static BenchLaden& schreibbar(long art);
 
-    Tdm_datenbank& dm() { return *m_dm; }
+    data::Tdm_datenbank& dm() { return *m_dm; }
     basis::Einstellungen& einstellungen() { return *m_e; }
     const QString& name() const { return m_name; }
     QString ordner() const { return m_ordner.path(); }
@@ -31,7 +33,7 @@ private:
     BenchLaden(Art art, bool kopie);
     QTemporaryDir m_ordner;
     QString m_name, m_hauptdatei;
-    std::unique_ptr<Tdm_datenbank> m_dm;
+    std::unique_ptr<data::Tdm_datenbank> m_dm;
     std::unique_ptr<basis::Einstellungen> m_e;
 };
 

@@ -2,12 +2,10 @@
 // next to a hand-written SQLite transaction that inserts the same rows with
 // the same durability settings (WAL, synchronous FULL).
 #include "BenchUmgebung.h"
-#include "data/Tdm_datenbank.h"
-#include "register/Abschluss.h"
-#include "register/Kundenanzeige.h"
-#include "register/Verkauf.h"
-#include "shell/Anwendung.h"
 #include "basis/Einstellungen.h"
+#include "register/Abschluss.h"
+#include "register/Verkauf.h"
+#include "shell/Kasse.h"
 
 #include <QDateTime>
 #include <benchmark/benchmark.h>
@@ -20,19 +18,21 @@ namespace {
 
 constexpr int kPositionen = 10;
 
+// The register's own core on the shop's data folder, as the program runs it.
 void Abschluss10Positionen(benchmark::State& state) {
     BenchLaden& laden = BenchLaden::schreibbar(state.range(0));
-    Anwendungszustand zustand;
-    KeineKundenanzeige anzeige;
-    Verkauf verkauf(laden.dm(), laden.einstellungen(), anzeige);
-    Abschluss abschluss(laden.dm(), laden.einstellungen(), zustand, verkauf, laden.ordner());
+    shell::Kasse kasse(laden.ordner(), laden.ordner() + QStringLiteral("/kasse.ini"));
+    // The same rows as below, nothing else: no cash book, no receipt to print.
+    kasse.einstellungen().setzen(QStringLiteral("sw_kassenbuch.StateOn"), false);
+    if (!kasse.datenbankenOeffnen(std::nullopt).weiter()) state.SkipWithError("Start fehlgeschlagen");
+    kasse::Verkauf& verkauf = kasse.verkauf();
     verkauf.NeuerVerkauf();
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (int p = 0; p < kPositionen; ++p) verkauf.BarcodeEingeben(laden.barcode(i++));
         state.ResumeTiming();
-        benchmark::DoNotOptimize(abschluss.abschliessen(Zahlknopf::Bargeld, Fiskalstatus{}));
+        benchmark::DoNotOptimize(kasse.abschliessen(kasse::Zahlknopf::Speichern));
     }
     state.SetLabel(laden.name().toStdString());
 }

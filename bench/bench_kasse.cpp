@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 using namespace basis;
+using namespace kasse;
 
 namespace {
 

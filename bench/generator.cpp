@@ -53,7 +53,7 @@ std::string zeit(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM
 void erzeugen(const Parameter& p) {
     QFile::remove(p.ziel);
     {
-        Tdm_datenbank dm(QStringLiteral("generator"));
+        data::Tdm_datenbank dm(QStringLiteral("generator"));
         dm.HauptdatenbankOeffnen(p.ziel); // full schema, indexes and reference rows
     }
     sqlite3* db = nullptr;
@@ -94,7 +94,7 @@ void erzeugen(const Parameter& p) {
             a.zahl(5, preise[i] * 0.6);
             a.text(6, name);
             a.ganz(7, 1 + i % 2);
-            a.text(8, Ean13(QString::fromLatin1(zwoelf)).toStdString());
+            a.text(8, data::Ean13(QString::fromLatin1(zwoelf)).toStdString());
             a.ganz(9, i < 56 ? 1 : 0);
             a.ganz(10, i < 56 ? i + 1 : -1);
             a.ganz(11, i % proGruppe + 1);

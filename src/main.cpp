@@ -1,4 +1,4 @@
 #include "shell/Programmstart.h"
 
 
-int main(int argc, char** argv) { return Programmstart(argc, argv); }
+int main(int argc, char** argv) { return shell::Programmstart(argc, argv); }

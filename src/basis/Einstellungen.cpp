@@ -205,13 +205,13 @@ const QString kGruppe = QStringLiteral("Tfrm_barverkauf");
 
 } // namespace
 
-double TMwStSaetze::satz(int kategorie) const {
+Prozent TMwStSaetze::satz(int kategorie) const {
     switch (kategorie) {
     case 1: return A;
     case 2: return B;
     case 3: return C;
     case 4: return D;
-    default: return 0;
+    default: return {};
     }
 }
 
@@ -283,7 +283,10 @@ double ZahlAusText(const QString& text) {
 TMwStSaetze Einstellungen::MwStSaetzeLesen() const {
     auto lesen = [this](const char* k) {
         const QString t = text(QLatin1String(k)).trimmed();
-        return t.isEmpty() ? 0.0 : ZahlAusText(t);
+        Prozent p;
+        if (!t.isEmpty() && !Prozent::ausText(t, p))
+            throw Fehler(QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(t));
+        return p;
     };
     TMwStSaetze m;
     m.A = lesen("ed_mwst_a.Text");

@@ -1,4 +1,6 @@
 #pragma once
+#include "basis/Geld.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -10,8 +12,8 @@ namespace basis {
 // VAT rates of the categories A to D in percent.
 struct TMwStSaetze {
     bool geladen = false;
-    double A = 0, B = 0, C = 0, D = 0;
-    double satz(int kategorie) const; // 1..4, else 0
+    Prozent A, B, C, D;
+    Prozent satz(int kategorie) const; // 1..4, else 0
 };
 
 // The register's settings: one value per control property ("ed_kassanummer.Text",

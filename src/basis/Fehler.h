@@ -21,4 +21,11 @@ public:
     using Fehler::Fehler;
 };
 
+// The printer (or the built-in file printer) could not take a job. The
+// global handler tells the user to check the printer set-up.
+class DruckFehler : public Fehler {
+public:
+    using Fehler::Fehler;
+};
+
 } // namespace basis

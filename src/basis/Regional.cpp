@@ -31,4 +31,9 @@ QString Regional::waehrung(double wert, const QString& symbol) {
     return symbol + QStringLiteral(" ") + betrag(wert);
 }
 
+QString Regional::waehrung(Geld wert, const QString& symbol) {
+    if (wert < Geld()) return QStringLiteral("-") + symbol + QStringLiteral(" ") + (-wert).text();
+    return symbol + QStringLiteral(" ") + wert.text();
+}
+
 } // namespace basis

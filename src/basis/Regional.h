@@ -1,4 +1,6 @@
 #pragma once
+#include "basis/Geld.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -13,6 +15,7 @@ void setzen(const QLocale& l);
 QString betrag(double wert);
 // Display format of amount fields: symbol, blank, amount.
 QString waehrung(double wert, const QString& symbol);
+QString waehrung(Geld wert, const QString& symbol);
 } // namespace Regional
 
 } // namespace basis

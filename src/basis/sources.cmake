@@ -1,5 +1,9 @@
 list(APPEND ORVENPOS_KERN
+  ${CMAKE_CURRENT_LIST_DIR}/Anwendung.h
   ${CMAKE_CURRENT_LIST_DIR}/Fehler.h
+  ${CMAKE_CURRENT_LIST_DIR}/Geld.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Geld.h
+  ${CMAKE_CURRENT_LIST_DIR}/Texte.h
   ${CMAKE_CURRENT_LIST_DIR}/Tfrm_strings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Tfrm_strings.h
   ${CMAKE_CURRENT_LIST_DIR}/Datenordner.cpp

@@ -4,9 +4,8 @@
 #include "data/Transaktion.h"
 #include "basis/Regional.h"
 
-#include <QSqlQuery>
 
-using namespace basis;
+namespace data {
 
 int Ean13Pruefziffer(const QString& zwoelf) {
     int summe = 0;
@@ -62,11 +61,11 @@ const DemoAussteller kAussteller[] = {
 } // namespace
 
 int DemodatenAnlegen(Tdm_datenbank& dm) {
-    QSqlQuery& vorhanden = dm.ausfuehren(dm.haupt(), QStringLiteral("select count(*) from Artikelstamm"));
-    if (vorhanden.next() && vorhanden.value(0).toInt() > 0) return 0;
+    Verbindung& db = dm.haupt();
+    if (db.wert(QStringLiteral("select count(*) from Artikelstamm")).toInt() > 0) return 0;
 
-    Transaktion t(dm, QStringLiteral("Demodaten"));
-    dm.ausfuehren(dm.haupt(), QStringLiteral("update Firmenstamm set Name_FI = ?, Strasse_FI = ?, PLZ_FI = ?, Ort_FI = ? "
+    Transaktion t(db, QStringLiteral("Demodaten"));
+    db.ausfuehren(QStringLiteral("update Firmenstamm set Name_FI = ?, Strasse_FI = ?, PLZ_FI = ?, Ort_FI = ? "
                                              "where Firma = 1"),
                   {QStringLiteral("Kunsthandwerk am Markt"), QStringLiteral("Marktplatz 3"), QStringLiteral("4020"),
                    QStringLiteral("Linz")});
@@ -75,8 +74,7 @@ int DemodatenAnlegen(Tdm_datenbank& dm) {
     for (int g = 0; g < 6; ++g) {
         const DemoAussteller& a = kAussteller[g];
         const int gruppe = g + 2; // group 1 stays "Allgemein"
-        dm.ausfuehren(dm.haupt(),
-                      QStringLiteral("insert into Artikelgruppen (Artikelgruppe, Name_AG, Reihenfolge, Farbe, Aktiv, "
+        db.ausfuehren(QStringLiteral("insert into Artikelgruppen (Artikelgruppe, Name_AG, Reihenfolge, Farbe, Aktiv, "
                                      "IstKassaGruppe) values (?, ?, ?, ?, 1, 1)"),
                       {gruppe, QString::fromUtf8(a.name), g + 1, a.farbe});
         for (int i = 0; i < 10; ++i) {
@@ -85,17 +83,18 @@ int DemodatenAnlegen(Tdm_datenbank& dm) {
             const QString ean = Ean13(QStringLiteral("400%1%2").arg(gruppe, 4, 10, QLatin1Char('0')).arg(i + 1, 5, 10, QLatin1Char('0')));
             const bool istFavorit = i < 2;
             const QString name = QString::fromUtf8(art.name);
-            dm.ausfuehren(
-                dm.haupt(),
+            db.ausfuehren(
                 QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Artikelgruppe, Preis1, Einkaufspreis, "
                                "Suchbegriff, Einheit, Rabattfaehig, MWST, EANCode, IstFavorit, Favoritenreihenfolge, "
                                "ButtonFarbe, Aktiv, IstKassaArtikel, ReihenfolgeInGruppe, Buttontext1, Buttontext2, "
                                "PreisAenderbar) values (?, ?, ?, ?, ?, ?, 'Stk', 1, ?, ?, ?, ?, ?, 1, 1, ?, ?, ?, 1)"),
                 {nummer, name, gruppe, art.preis, art.preis * 0.6, name.toUpper(), art.mwst, ean, istFavorit ? 1 : 0,
-                 istFavorit ? ++favorit : -1, a.farbe, i + 1, name, Regional::betrag(art.preis) + QStringLiteral(" €")});
+                 istFavorit ? ++favorit : -1, a.farbe, i + 1, name, basis::Regional::betrag(art.preis) + QStringLiteral(" €")});
             ++anzahl;
         }
     }
     t.commit();
     return anzahl;
 }
+
+} // namespace data

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace data {
+
 class Tdm_datenbank;
 
 // EAN-13 check digit of the first twelve digits.
@@ -11,3 +13,5 @@ QString Ean13(const QString& zwoelfStellen);
 // each, barcodes, button slots and favourites. Does nothing when articles exist.
 // Returns the number of articles written.
 int DemodatenAnlegen(Tdm_datenbank& dm);
+
+} // namespace data

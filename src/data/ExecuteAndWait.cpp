@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+namespace data {
 
 int ExecuteAndWait(const QString& verb, const QString& datei, const QString& parameter, int anzeige,
                    const QString& arbeitsordner) {
@@ -26,3 +27,5 @@ int ExecuteAndWait(const QString& verb, const QString& datei, const QString& par
         return -1;
     }
 }
+
+} // namespace data

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+namespace data {
 
 double RundenAufCent(double x) { return std::nearbyint(x * 100.0) / 100.0; }
 
@@ -12,6 +13,5 @@ double NettoAusBrutto(double satz, double brutto) {
     return brutto * 100.0 / (satz + 100.0);
 }
 
-double PositionsBetrag(double menge, double preis, double rabatt) {
-    return RundenAufCent(menge * preis * (100.0 - rabatt) / 100.0);
-}
+
+} // namespace data

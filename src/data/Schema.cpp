@@ -1,13 +1,15 @@
 #include "data/Schema.h"
 
 #include "basis/Fehler.h"
+#include "data/Transaktion.h"
+#include "data/Verbindung.h"
 
 #include <QDate>
 #include <algorithm>
-#include <QSqlError>
-#include <QSqlQuery>
 
 using namespace basis;
+
+namespace data {
 
 namespace {
 
@@ -26,10 +28,8 @@ void reihe(QList<Spalte>& s, const char* praefix, int von, int bis, T typ, int l
     }
 }
 
-void ausfuehren(QSqlDatabase& db, const QString& sql, QStringList* protokoll = nullptr) {
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw DatenbankFehler(QStringLiteral("%1\n%2").arg(q.lastError().text(), sql));
+void ausfuehren(Verbindung& v, const QString& sql, QStringList* protokoll = nullptr) {
+    v.ausfuehren(sql);
     if (protokoll) *protokoll << sql;
 }
 
@@ -277,11 +277,12 @@ QString Schema::createTable(const Tabelle& t, const SqlDialect& d) {
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, teile.join(QStringLiteral(", ")));
 }
 
-bool Schema::istLeer(const QSqlDatabase& db) { return db.tables(QSql::Tables).isEmpty(); }
+bool Schema::istLeer(Verbindung& v) { return v.db().tables(QSql::Tables).isEmpty(); }
 
-void Schema::hauptdatenbankAnlegen(QSqlDatabase& db, const SqlDialect& d) {
-    ausfuehren(db, d.beginSchreibtransaktion());
-    try {
+void Schema::hauptdatenbankAnlegen(Verbindung& db) {
+    const SqlDialect& d = db.dialekt();
+    Transaktion t(db, QStringLiteral("Datenbank anlegen"));
+    {
         for (const Tabelle& t : haupttabellen()) ausfuehren(db, createTable(t, d));
         for (const Index& i : kIndizes)
             ausfuehren(db, QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
@@ -302,18 +303,17 @@ void Schema::hauptdatenbankAnlegen(QSqlDatabase& db, const SqlDialect& d) {
             ausfuehren(db, QStringLiteral("INSERT INTO %1 (Firma, Periode, %2) VALUES (1, %3, 0)")
                                .arg(QLatin1String(n.tabelle), QLatin1String(n.zaehler))
                                .arg(heute));
-        ausfuehren(db, QStringLiteral("COMMIT"));
-    } catch (...) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        throw;
+        if (d.name() == QLatin1String("sqlite")) ausfuehren(db, QStringLiteral("PRAGMA user_version = %1").arg(kVersion));
     }
+    t.commit();
 }
 
-void Schema::lokaldatenbankAnlegen(QSqlDatabase& db, const SqlDialect& d) {
-    for (const Tabelle& t : lokaltabellen()) ausfuehren(db, createTable(t, d));
+void Schema::lokaldatenbankAnlegen(Verbindung& db) {
+    for (const Tabelle& t : lokaltabellen()) ausfuehren(db, createTable(t, db.dialekt()));
 }
 
-QStringList Schema::aktualisieren(QSqlDatabase& db, const SqlDialect& d) {
+QStringList Schema::aktualisieren(Verbindung& db) {
+    const SqlDialect& d = db.dialekt();
     struct Ergaenzung {
         const char* spalte;
         Spaltentyp typ;
@@ -326,9 +326,11 @@ QStringList Schema::aktualisieren(QSqlDatabase& db, const SqlDialect& d) {
         {"Umsatzzaehler", T::Long, 0, ""},         {"KassenID", T::Text, 50, ""},
     };
     QStringList gelaufen;
+    // All or nothing: a failing ALTER leaves the table as it was.
+    Transaktion t(db, QStringLiteral("Datenbank aktualisieren"));
     for (const Ergaenzung& e : kErgaenzungen) {
         // Read the column list again each time: every statement changes it.
-        if (d.spalten(db, QStringLiteral("Barverkaeufe")).contains(QLatin1String(e.spalte), Qt::CaseInsensitive))
+        if (db.spalten(QStringLiteral("Barverkaeufe")).contains(QLatin1String(e.spalte), Qt::CaseInsensitive))
             continue;
         QString sql = QStringLiteral("ALTER TABLE Barverkaeufe ADD %1 %2").arg(QLatin1String(e.spalte), d.typ(e.typ, e.laenge));
         if (*e.standard) sql += QStringLiteral(" DEFAULT ") + QLatin1String(e.standard);
@@ -336,33 +338,41 @@ QStringList Schema::aktualisieren(QSqlDatabase& db, const SqlDialect& d) {
     }
     // Anything else an older sale table lacks: later steps and the archive
     // moves rely on the full column set.
-    const QStringList vorhanden = d.spalten(db, QStringLiteral("Barverkaeufe"));
+    const QStringList vorhanden = db.spalten(QStringLiteral("Barverkaeufe"));
     for (const Spalte& s : barverkaufSpalten()) {
         if (vorhanden.contains(s.name, Qt::CaseInsensitive)) continue;
         QString sql = QStringLiteral("ALTER TABLE Barverkaeufe ADD %1 %2").arg(s.name, d.typ(s.typ, s.laenge));
         if (!s.standard.isEmpty()) sql += QStringLiteral(" DEFAULT ") + s.standard;
         ausfuehren(db, sql, &gelaufen);
     }
+    t.commit();
+    if (!gelaufen.isEmpty()) db.anweisungenVerwerfen();
     return gelaufen;
 }
 
-QStringList Schema::erweitern(QSqlDatabase& db, const SqlDialect& d) {
+QStringList Schema::erweitern(Verbindung& db) {
+    const SqlDialect& d = db.dialekt();
     QStringList gelaufen;
-    const QStringList spalten = d.spalten(db, QStringLiteral("Einstellungen"));
+    Transaktion t(db, QStringLiteral("Datenbank erweitern"));
+    const QStringList spalten = db.spalten(QStringLiteral("Einstellungen"));
     if (!spalten.contains(QLatin1String("RKSV"), Qt::CaseInsensitive))
         ausfuehren(db, QStringLiteral("ALTER TABLE Einstellungen ADD RKSV %1").arg(d.typ(T::SmallInt, 0)), &gelaufen);
     if (!spalten.contains(QLatin1String("KassenID"), Qt::CaseInsensitive))
         ausfuehren(db, QStringLiteral("ALTER TABLE Einstellungen ADD KassenID %1").arg(d.typ(T::Text, 100)), &gelaufen);
     // The archive must carry the sale table's columns in the same order: rows move with "select *".
-    if (d.spalten(db, QStringLiteral("BarverkaeufeVerschieben")).isEmpty()) {
+    if (db.spalten(QStringLiteral("BarverkaeufeVerschieben")).isEmpty()) {
         const QList<Spalte> definiert = barverkaufSpalten();
         Tabelle archiv = tab("BarverkaeufeVerschieben", {});
-        for (const QString& name : d.spalten(db, QStringLiteral("Barverkaeufe"))) {
+        for (const QString& name : db.spalten(QStringLiteral("Barverkaeufe"))) {
             auto it = std::find_if(definiert.begin(), definiert.end(),
                                    [&name](const Spalte& s) { return s.name.compare(name, Qt::CaseInsensitive) == 0; });
             archiv.spalten << (it != definiert.end() ? *it : Spalte{name, T::Memo, 0, false, {}});
         }
         ausfuehren(db, createTable(archiv, d), &gelaufen);
     }
+    t.commit();
+    if (!gelaufen.isEmpty()) db.anweisungenVerwerfen();
     return gelaufen;
 }
+
+} // namespace data

@@ -2,9 +2,12 @@
 #include "data/SqlDialect.h"
 
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+namespace data {
+
+class Verbindung;
 
 struct Spalte {
     QString name;
@@ -22,6 +25,10 @@ struct Tabelle {
 
 namespace Schema {
 
+// Version of the tables this program writes (SQLite keeps it as user_version).
+// A database from a newer program is not opened for restores.
+constexpr int kVersion = 1;
+
 // Columns of a stored sale row, in table order (also the archive table's).
 QList<Spalte> barverkaufSpalten();
 QList<Tabelle> haupttabellen();
@@ -29,14 +36,17 @@ QList<Tabelle> lokaltabellen();
 QString createTable(const Tabelle& t, const SqlDialect& d);
 
 // Creates every table, index and reference row of an empty main database, in one transaction.
-void hauptdatenbankAnlegen(QSqlDatabase& db, const SqlDialect& d);
-void lokaldatenbankAnlegen(QSqlDatabase& db, const SqlDialect& d);
+void hauptdatenbankAnlegen(Verbindung& v);
+void lokaldatenbankAnlegen(Verbindung& v);
 // True when the database holds none of our tables.
-bool istLeer(const QSqlDatabase& db);
+bool istLeer(Verbindung& v);
 
-// Adds the upgrade columns a sale table of an older version lacks; returns the statements run.
-QStringList aktualisieren(QSqlDatabase& db, const SqlDialect& d);
+// Adds the upgrade columns a sale table of an older version lacks, in one
+// transaction; returns the statements run.
+QStringList aktualisieren(Verbindung& v);
 // Adds the settings-row columns and the archive table; returns the statements run.
-QStringList erweitern(QSqlDatabase& db, const SqlDialect& d);
+QStringList erweitern(Verbindung& v);
 
 } // namespace Schema
+
+} // namespace data

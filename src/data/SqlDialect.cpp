@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+namespace data {
 
 namespace {
 const QString kZeitformat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -62,3 +63,5 @@ std::unique_ptr<SqlDialect> SqlDialect::fuer(const QString& treiber) {
 }
 
 QDateTime Nullzeit() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0, 0)); }
+
+} // namespace data

@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <memory>
 
+namespace data {
+
 // Column kinds of the register's tables, named after the old Jet types.
 enum class Spaltentyp { Int, SmallInt, Long, Float, Text, Memo, DatumZeit };
 
@@ -29,3 +31,5 @@ public:
 
 // The date-time stored for "no date" (the closing time of open rows).
 QDateTime Nullzeit();
+
+} // namespace data

@@ -1,16 +1,11 @@
 #pragma once
-#include "data/SqlDialect.h"
-#include "basis/Fehler.h"
+#include "data/Verbindung.h"
 
 #include <QDateTime>
-#include <QHash>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlError>
-#include <QSqlRecord>
 #include <QString>
 #include <array>
-#include <memory>
+
+namespace data {
 
 // One article of the master table, as the register reads it.
 struct TArtikelDaten {
@@ -62,21 +57,14 @@ public:
     void HauptdatenbankOeffnen(const QString& dateiOderAdresse);
     void LokaleDatenbankOeffnen(const QString& datei);
     void Trennen() noexcept;
-    bool hauptOffen() const;
-    bool lokalOffen() const;
+    bool hauptOffen() const { return m_haupt.offen(); }
+    bool lokalOffen() const { return m_lokal.offen(); }
 
-    QSqlDatabase haupt() const;
-    QSqlDatabase lokal() const;
-    const SqlDialect& dialekt() const { return *m_dialekt; }
-    const SqlDialect& lokalDialekt() const { return *m_lokalDialekt; }
-
-    // Prepares, binds and runs; throws DatenbankFehler with the statement's error.
-    QSqlQuery& ausfuehren(const QSqlDatabase& db, const QString& sql, const QVariantList& werte = {});
-    // The same for a statement that returns no rows and runs many times in a row
-    // (the rows of a sale): on SQLite straight through the driver's own handle.
-    void schreiben(const QSqlDatabase& db, const QString& sql, const QVariantList& werte);
-    // All rows of a small query as values, the same way (used on the completion's hot path).
-    QList<QVariantList> lesen(const QSqlDatabase& db, const QString& sql, const QVariantList& werte = {});
+    Verbindung& haupt() { return m_haupt; }
+    Verbindung& lokal() { return m_lokal; }
+    const SqlDialect& dialekt() const { return m_haupt.dialekt(); }
+    // A write transaction is open on the main database: the register is busy.
+    bool beschaeftigt() const { return m_haupt.transaktionsTiefe() > 0; }
 
     int NaechsteBarverkaufNr();
     int NeueBarverkaufspositionID();
@@ -92,36 +80,20 @@ public:
     void KassenIDSpeichern(const QString& kassenId);
     void RKSVSpeichern(bool an);
 
-    // Appends one audit row; never raises.
+    // Appends one audit row, the text cut to 150 characters; never raises.
     void ProtokollEintragen(const QString& benutzer, const QString& text, const QDateTime& zeit) noexcept;
+    // The same with the register's (empty) user and the current time.
+    void protokoll(const QString& text) noexcept;
     // Deletes audit rows older than ten years before the given day.
     void ProtokollBereinigen(const QDate& heute);
 
     QStringList SchemaAktualisieren();
     QStringList SchemaErweitern();
 
-    // Transaction depth on the main connection, kept by the transaction guard.
-    int& transaktionsTiefe() { return m_tiefe; }
-    // How long a writer waits for another register's write lock before giving up.
-    void wartezeitSetzen(int millisekunden);
-
 private:
-    // A prepared statement kept for reuse on the given connection.
-    QSqlQuery& abfrage(const QSqlDatabase& db, const QString& sql);
-    void* rohAnweisung(const QSqlDatabase& db, const QString& sql); // sqlite3_stmt*, null off SQLite
-    int maxPlusEins(const QSqlDatabase& db, const QString& sql, const QVariantList& werte = {});
-    void schliessen(const QString& name) noexcept;
+    int maxPlusEins(Verbindung& v, const QString& sql, const QVariantList& werte = {});
 
-    QString m_hauptName, m_lokalName;
-    std::unique_ptr<SqlDialect> m_dialekt, m_lokalDialekt;
-    QHash<QString, QSqlQuery> m_abfragen;
-    QHash<QString, void*> m_rohAnweisungen; // sqlite3_stmt*, finalized before the connection closes
-    int m_tiefe = 0;
+    Verbindung m_haupt, m_lokal;
 };
 
-// The database error as the register reports it; a database held by another
-// register gets a clear text of its own.
-[[nodiscard]] basis::DatenbankFehler datenbankFehler(const QSqlError& e, const QString& sql = {});
-
-// Stamps a row with user (first 50 characters) and time.
-void BenutzerStempeln(QSqlRecord& zeile, const QString& benutzer, const QDateTime& zeit, const SqlDialect& d);
+} // namespace data

@@ -1,43 +1,44 @@
 #include "data/Transaktion.h"
 
-#include "data/Tdm_datenbank.h"
 #include "basis/Fehler.h"
+#include "data/Verbindung.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+namespace data {
 
-using namespace basis;
-
-namespace {
-void befehl(Tdm_datenbank& dm, const QString& sql, const QString& name) {
-    QSqlQuery q(dm.haupt());
-    if (!q.exec(sql)) {
-        const DatenbankFehler f = datenbankFehler(q.lastError());
-        throw DatenbankFehler(name + QStringLiteral(": ") + f.text());
-    }
-}
-} // namespace
-
-Transaktion::Transaktion(Tdm_datenbank& dm, const QString& name) : m_dm(dm), m_name(name) {
-    if (m_dm.transaktionsTiefe() == 0) {
-        befehl(m_dm, m_dm.dialekt().beginSchreibtransaktion(), m_name);
+Transaktion::Transaktion(Verbindung& v, const QString& name) : m_v(v), m_name(name) {
+    if (m_v.transaktionsTiefe() == 0) {
+        try {
+            m_v.ausfuehren(m_v.dialekt().beginSchreibtransaktion());
+        } catch (const basis::DatenbankFehler& f) {
+            throw basis::DatenbankFehler(m_name + QStringLiteral(": ") + f.text());
+        }
         m_aeusserste = true;
     }
-    ++m_dm.transaktionsTiefe();
+    m_v.tiefeAendern(+1);
 }
 
 Transaktion::~Transaktion() {
     if (m_fertig) return;
-    --m_dm.transaktionsTiefe();
-    if (m_aeusserste) {
-        QSqlQuery q(m_dm.haupt());
-        q.exec(QStringLiteral("ROLLBACK"));
+    m_v.tiefeAendern(-1);
+    if (!m_aeusserste) return;
+    try {
+        m_v.ausfuehren(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        // The connection is gone: the server has rolled back already.
     }
 }
 
 void Transaktion::commit() {
     if (m_fertig) return;
-    if (m_aeusserste) befehl(m_dm, QStringLiteral("COMMIT"), m_name);
-    --m_dm.transaktionsTiefe();
+    if (m_aeusserste) {
+        try {
+            m_v.ausfuehren(QStringLiteral("COMMIT"));
+        } catch (const basis::DatenbankFehler& f) {
+            throw basis::DatenbankFehler(m_name + QStringLiteral(": ") + f.text());
+        }
+    }
+    m_v.tiefeAendern(-1);
     m_fertig = true;
 }
+
+} // namespace data

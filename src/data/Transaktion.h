@@ -1,13 +1,15 @@
 #pragma once
 #include <QString>
 
-class Tdm_datenbank;
+namespace data {
 
-// Begins a write transaction on the main connection, or joins the one already
-// open; rolls back on destruction unless commit() ran. The name goes into errors.
+class Verbindung;
+
+// Begins a write transaction, or joins the one already open; rolls back on
+// destruction unless commit() ran. The name goes into errors.
 class Transaktion {
 public:
-    Transaktion(Tdm_datenbank& dm, const QString& name);
+    Transaktion(Verbindung& v, const QString& name);
     ~Transaktion();
     Transaktion(const Transaktion&) = delete;
     Transaktion& operator=(const Transaktion&) = delete;
@@ -16,8 +18,10 @@ public:
     bool aeusserste() const { return m_aeusserste; }
 
 private:
-    Tdm_datenbank& m_dm;
+    Verbindung& m_v;
     QString m_name;
     bool m_aeusserste = false;
     bool m_fertig = false;
 };
+
+} // namespace data

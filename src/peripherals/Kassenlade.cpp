@@ -1,11 +1,10 @@
 #include "peripherals/Kassenlade.h"
 
-#include "peripherals/RohDruck.h"
 #include "basis/Einstellungen.h"
 
-using namespace basis;
+namespace peripherals {
 
-QByteArray Kassenlade::Code(const Einstellungen& e) {
+QByteArray Kassenlade::Code(const basis::Einstellungen& e) {
     QByteArray code(1, char(27));
     for (int i = 1; i <= 4; ++i) {
         bool ok = false;
@@ -15,6 +14,15 @@ QByteArray Kassenlade::Code(const Einstellungen& e) {
     return code;
 }
 
-void Kassenlade::Oeffnen(const Einstellungen& e, const QString& datenordner) {
-    RohDruck::senden(Code(e), e.text(QStringLiteral("cb_drucker.Text")), QStringLiteral("Lade oeffnen"), datenordner);
+void Kassenlade::vorbereiten() {
+    m_weg = RohDruck::wegErmitteln(m_e.text(QStringLiteral("cb_drucker.Text")));
+    m_vorbereitet = true;
 }
+
+void Kassenlade::oeffnen() {
+    if (!m_vorbereitet) vorbereiten();
+    m_vorbereitet = false; // the next sale asks again: printers come and go
+    RohDruck::senden(m_weg, Code(m_e), QStringLiteral("Lade oeffnen"), m_datenordner);
+}
+
+} // namespace peripherals

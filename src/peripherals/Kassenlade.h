@@ -1,4 +1,7 @@
 #pragma once
+#include "peripherals/RohDruck.h"
+#include "register/Abschlussports.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -6,10 +9,23 @@ namespace basis {
 class Einstellungen;
 }
 
+namespace peripherals {
+
 // The cash drawer hangs on the receipt printer and opens on an escape sequence.
-namespace Kassenlade {
-// ESC followed by the codes of the four code fields that hold an integer.
-QByteArray Code(const basis::Einstellungen& e);
-// Sends the code to the receipt printer; printing errors reach the caller.
-void Oeffnen(const basis::Einstellungen& e, const QString& datenordner);
-} // namespace Kassenlade
+class Kassenlade : public kasse::Geldlade {
+public:
+    Kassenlade(const basis::Einstellungen& e, const QString& datenordner) : m_e(e), m_datenordner(datenordner) {}
+    // ESC followed by the codes of the four code fields that hold an integer.
+    static QByteArray Code(const basis::Einstellungen& e);
+    void vorbereiten() override;
+    // Sends the code to the receipt printer; printing errors reach the caller.
+    void oeffnen() override;
+
+private:
+    const basis::Einstellungen& m_e;
+    QString m_datenordner;
+    RohDruck::Weg m_weg;
+    bool m_vorbereitet = false;
+};
+
+} // namespace peripherals

@@ -1,40 +1,76 @@
 #include "register/Abschluss.h"
 
-#include "data/Numerik.h"
-#include "data/Tdm_datenbank.h"
-#include "data/Transaktion.h"
-#include "peripherals/Kassenlade.h"
-#include "register/Verkauf.h"
-#include "shell/Anwendung.h"
+#include "basis/Anwendung.h"
 #include "basis/Einstellungen.h"
 #include "basis/Tfrm_strings.h"
-
-#include <QSqlQuery>
-#include <array>
-#include <cmath>
+#include "data/SqlDialect.h"
+#include "data/Satz.h"
+#include "data/Tdm_datenbank.h"
+#include "data/Transaktion.h"
+#include "register/Fiskalzustand.h"
+#include "register/Verkauf.h"
 
 using namespace basis;
 
+namespace kasse {
+
 namespace {
 
-// Columns of a stored sale row that completion writes; the rest take the table's defaults.
-const char* const kZeilenspalten[] = {
-    "ID_Barverkaufspositionen", "Firma", "Periode_bv", "Barverkauf_nr", "Position_X", "Filiale", "Kassa",
-    "Angestellte", "Erfassung", "Kunde", "Artikel", "Menge", "Preis", "Rabatt", "Einkaufspreis", "Status",
-    "Benutzer", "Benutzerdatum", "Tagesabrechnung", "BarBetrag", "Zahlungsart", "Barbetrag2", "Zahlungsart2",
-    "KundeBruttoNetto", "MWSTABetrag", "MWSTBBetrag", "MWSTCBetrag", "MWSTDBetrag", "NettoABetrag", "NettoBBetrag",
-    "NettoCBetrag", "NettoDBetrag", "KartenBelegNr", "AngNr", "Groessenbezeichnung", "Seriennummer", "AnzahlTickets",
-    "Zusatztext1", "Periode_au_merken", "Auftrag_nr_merken", "ArtikelMwSt", "AusserhausMwSt", "NichtSteuerpflichtig",
-    "MwStProzent", "KassenID"};
+// Positions of the columns the completion writes, looked up once.
+struct Spalten {
+    int id, firma, periode, nummer, position, filiale, kassa, angestellte, erfassung, kunde, artikel, menge, preis,
+        rabatt, einkaufspreis, status, tagesabrechnung, barBetrag, zahlungsart, barbetrag2,
+        zahlungsart2, kundeBruttoNetto, kartenBelegNr, angNr, groessenbezeichnung, seriennummer, anzahlTickets,
+        zusatztext1, periodeAu, auftragNr, artikelMwSt, ausserhausMwSt, nichtSteuerpflichtig, mwstProzent, kassenId;
+    std::array<int, 4> mwst, netto;
+    std::array<int, 30> mengen;
 
-QString einfuegeAnweisung() {
-    QStringList spalten, platz;
-    for (const char* s : kZeilenspalten) spalten << QLatin1String(s);
-    for (int i = 1; i <= 30; ++i) spalten << QStringLiteral("Menge%1").arg(i);
-    for (int i = 0; i < spalten.size(); ++i) platz << QStringLiteral("?");
-    return QStringLiteral("insert into Barverkaeufe (%1) values (%2)")
-        .arg(spalten.join(QStringLiteral(", ")), platz.join(QStringLiteral(", ")));
+    Spalten() {
+        const data::Tabellenschema& s = data::BarverkaufSchema();
+        auto p = [&s](const char* n) { return s.pflicht(QLatin1String(n)); };
+        id = p("ID_Barverkaufspositionen"), firma = p("Firma"), periode = p("Periode_bv"), nummer = p("Barverkauf_nr");
+        position = p("Position_X"), filiale = p("Filiale"), kassa = p("Kassa"), angestellte = p("Angestellte");
+        erfassung = p("Erfassung"), kunde = p("Kunde"), artikel = p("Artikel"), menge = p("Menge"), preis = p("Preis");
+        rabatt = p("Rabatt"), einkaufspreis = p("Einkaufspreis"), status = p("Status");
+        tagesabrechnung = p("Tagesabrechnung"), barBetrag = p("BarBetrag");
+        zahlungsart = p("Zahlungsart"), barbetrag2 = p("Barbetrag2"), zahlungsart2 = p("Zahlungsart2");
+        kundeBruttoNetto = p("KundeBruttoNetto"), kartenBelegNr = p("KartenBelegNr"), angNr = p("AngNr");
+        groessenbezeichnung = p("Groessenbezeichnung"), seriennummer = p("Seriennummer");
+        anzahlTickets = p("AnzahlTickets"), zusatztext1 = p("Zusatztext1"), periodeAu = p("Periode_au_merken");
+        auftragNr = p("Auftrag_nr_merken"), artikelMwSt = p("ArtikelMwSt"), ausserhausMwSt = p("AusserhausMwSt");
+        nichtSteuerpflichtig = p("NichtSteuerpflichtig"), mwstProzent = p("MwStProzent"), kassenId = p("KassenID");
+        const char* baender = "ABCD";
+        for (int i = 0; i < 4; ++i) {
+            mwst[i] = s.pflicht(QStringLiteral("MWST%1Betrag").arg(QLatin1Char(baender[i])));
+            netto[i] = s.pflicht(QStringLiteral("Netto%1Betrag").arg(QLatin1Char(baender[i])));
+        }
+        for (int i = 0; i < 30; ++i) mengen[i] = s.pflicht(QStringLiteral("Menge%1").arg(i + 1));
+    }
+};
+
+const Spalten& spalten() {
+    static const Spalten s;
+    return s;
 }
+
+// Which drawer option belongs to which button.
+const char* ladenOption(Zahlknopf knopf) {
+    switch (knopf) {
+    case Zahlknopf::Speichern: return "cb_kassaoeffnen_speichern.Checked";
+    case Zahlknopf::Kreditkarte: return "cb_kassaoeffnen_kreditkarte.Checked";
+    case Zahlknopf::Bankomat: return "cb_kassaoeffnen_bankomat.Checked";
+    case Zahlknopf::Bargeld: return "cb_kassaoeffnen_bargeld.Checked";
+    case Zahlknopf::Gutschrift: return nullptr;
+    }
+    return nullptr;
+}
+
+// A declined card payment: the terminal step wrote its audit entry, the
+// cashier reads the text once; nothing else is logged.
+class KarteAbgelehnt : public Fehler {
+public:
+    using Fehler::Fehler;
+};
 
 } // namespace
 
@@ -49,22 +85,26 @@ int ZahlungsartVon(Zahlknopf knopf) {
     return 0;
 }
 
-Abschluss::Abschluss(Tdm_datenbank& dm, const Einstellungen& e, const Anwendungszustand& zustand, Verkauf& verkauf,
-                     const QString& datenordner)
-    : m_dm(dm), m_e(e), m_zustand(zustand), m_verkauf(verkauf), m_datenordner(datenordner),
-      m_einfuegen(einfuegeAnweisung()) {}
+bool DruecktBeleg(Zahlknopf knopf) { return knopf != Zahlknopf::Speichern; }
 
-void Abschluss::schrittSetzen(Abschlussschritt stelle, Schritt schritt) { m_schritte[stelle] = std::move(schritt); }
-
-bool Abschluss::schrittAusfuehren(Abschlussschritt stelle, Abschlusskontext& k) {
-    auto it = m_schritte.find(stelle);
-    if (it == m_schritte.end() || !it->second) return false;
-    it->second(k);
-    return true;
+Geld TMwStAufteilung::mwst(int band) const {
+    const Geld TMwStAufteilung::*felder[] = {&TMwStAufteilung::MwStA, &TMwStAufteilung::MwStB, &TMwStAufteilung::MwStC,
+                                             &TMwStAufteilung::MwStD};
+    return this->*felder[band];
 }
 
+Geld TMwStAufteilung::netto(int band) const {
+    const Geld TMwStAufteilung::*felder[] = {&TMwStAufteilung::NettoA, &TMwStAufteilung::NettoB,
+                                             &TMwStAufteilung::NettoC, &TMwStAufteilung::NettoD};
+    return this->*felder[band];
+}
+
+Abschluss::Abschluss(data::Tdm_datenbank& dm, const Einstellungen& e, const Anwendungszustand& zustand, Verkauf& verkauf,
+                     Fiskalzustand& fiskal)
+    : m_dm(dm), m_e(e), m_zustand(zustand), m_verkauf(verkauf), m_fiskal(fiskal) {}
+
 void Abschluss::ablehnen(const QString& text, bool protokollieren) {
-    if (protokollieren) m_dm.ProtokollEintragen(QString(), text.left(150), QDateTime::currentDateTime());
+    if (protokollieren) m_dm.protokoll(text);
     throw AbschlussAbgelehnt(text);
 }
 
@@ -79,28 +119,28 @@ QList<Abschluss::Lokalzeile> Abschluss::lokaleZeilen() {
         return QStringLiteral("select %1 from Artikelpositionen order by ID_Artikelposition").arg(s.join(QStringLiteral(", ")));
     }();
     QList<Lokalzeile> zeilen;
-    for (const QVariantList& w : m_dm.lesen(m_dm.lokal(), sql)) {
+    for (const data::Zeile& w : m_dm.lokal().lesen(sql)) {
         Lokalzeile z;
-        z.artikel = w.at(0).toString();
-        z.menge = w.at(1).toDouble();
-        z.preis = w.at(2).toDouble();
-        z.rabatt = w.at(3).toDouble();
-        z.einkaufspreis = w.at(4).toDouble();
-        z.groessenbezeichnung = w.at(5).toString();
-        z.seriennummer = w.at(6).toString();
-        z.anzahlTickets = w.at(7).toInt();
-        z.zusatztext1 = w.at(8).toString();
-        for (int i = 0; i < 30; ++i) z.mengen[i] = w.at(9 + i).toDouble();
+        z.artikel = w[0].toString();
+        z.menge = Menge::ausDouble(w[1].toDouble());
+        z.preis = Geld::ausDouble(w[2].toDouble());
+        z.rabatt = Prozent::ausDouble(w[3].toDouble());
+        z.einkaufspreis = w[4].toDouble();
+        z.groessenbezeichnung = w[5].toString();
+        z.seriennummer = w[6].toString();
+        z.anzahlTickets = w[7].toInt();
+        z.zusatztext1 = w[8].toString();
+        for (int i = 0; i < 30; ++i) z.mengen[i] = w[9 + i].toDouble();
         zeilen << z;
     }
     return zeilen;
 }
 
-void Abschluss::steuernLesen() {
+QHash<QString, Abschluss::Artikelsteuer> Abschluss::steuernLesen(const QList<Lokalzeile>& zeilen) {
     // One query for all articles of the sale.
-    m_steuern.clear();
+    QHash<QString, Artikelsteuer> steuern;
     QStringList artikel;
-    for (const Lokalzeile& z : m_zeilen)
+    for (const Lokalzeile& z : zeilen)
         if (!artikel.contains(z.artikel)) artikel << z.artikel;
     for (qsizetype von = 0; von < artikel.size(); von += 50) {
         const QStringList teil = artikel.mid(von, 50);
@@ -109,32 +149,23 @@ void Abschluss::steuernLesen() {
         for (const QString& a : teil) platz << QStringLiteral("?"), werte << a;
         const QString sql = QStringLiteral("select Artikel, MWST, NichtSteuerpflichtig from Artikelstamm where Artikel in (%1)")
                                 .arg(platz.join(QLatin1Char(',')));
-        for (const QVariantList& z : m_dm.lesen(m_dm.haupt(), sql, werte))
-            m_steuern.insert(z.at(0).toString(), {true, z.at(1).toInt(), z.at(2).toInt() == 1});
+        for (const data::Zeile& z : m_dm.haupt().lesen(sql, werte))
+            steuern.insert(z[0].toString(), {true, z[1].toInt(), z[2].toInt() == 1});
     }
+    return steuern;
 }
 
-Abschluss::Artikelsteuer Abschluss::steuer(const QString& artikel) const { return m_steuern.value(artikel); }
-
-TMwStAufteilung Abschluss::MwStAufteilen(const TMwStSaetze& saetze, bool fuenfCent) {
-    m_zeilen = lokaleZeilen();
-    return aufteilen(saetze, fuenfCent);
-}
-
-TMwStAufteilung Abschluss::aufteilen(const TMwStSaetze& saetze, bool fuenfCent) {
-    steuernLesen();
-    std::array<double, 4> brutto{};
-    double gesamt = 0;
-    for (const Lokalzeile& z : m_zeilen) {
-        const double betrag = RundenAufCent((100.0 - z.rabatt) * z.preis * z.menge / 100.0);
-        gesamt += betrag;
-        const int kategorie = steuer(z.artikel).mwst;
-        if (kategorie >= 1 && kategorie <= 4) brutto[kategorie - 1] += betrag;
+TMwStAufteilung Abschluss::MwStAufteilen(const QList<Posten>& posten, const TMwStSaetze& saetze, bool fuenfCent) {
+    std::array<Geld, 4> brutto{};
+    Geld gesamt;
+    for (const Posten& p : posten) {
+        gesamt += p.betrag;
+        if (p.kategorie >= 1 && p.kategorie <= 4) brutto[p.kategorie - 1] += p.betrag;
     }
-    std::array<double, 4> mwst{}, netto{};
+    // The VAT of a band is rounded once, from the band's gross, not per position.
+    std::array<Geld, 4> mwst{}, netto{};
     for (int i = 0; i < 4; ++i) {
-        const double satz = saetze.satz(i + 1);
-        mwst[i] = RundenAufCent(satz / 100.0 * NettoAusBrutto(satz, brutto[i]));
+        mwst[i] = MwStAusBrutto(brutto[i], saetze.satz(i + 1));
         netto[i] = brutto[i] - mwst[i];
     }
     TMwStAufteilung a;
@@ -144,37 +175,32 @@ TMwStAufteilung Abschluss::aufteilen(const TMwStSaetze& saetze, bool fuenfCent) 
     return a;
 }
 
-int Abschluss::abschliessen(Zahlknopf knopf, const Fiskalstatus& fiskal) {
-    const bool rksv = m_e.an(QStringLiteral("sw_rksv2017.StateOn"));
-    const bool tse = m_e.an(QStringLiteral("sw_kassensichv.StateOn"));
-    if (rksv && tse)
-        ablehnen(QStringLiteral("Es kann nicht RKSV und KassenSichV (Österreich und Deutschland) gemeinsam betrieben "
-                                "werde!"),
-                 true);
-    auto gesetzt = [](const QString& t) { return !t.trimmed().isEmpty() && t.trimmed() != QLatin1String("-1"); };
-    if (tse && (fiskal.kartenleserText.trimmed() != QLatin1String("TSE OK") || !fiskal.tseVorhanden ||
-                !gesetzt(fiskal.transaktionsnr) || !gesetzt(fiskal.transaktionstartzeit))) {
+Beleg Abschluss::abschliessen(Zahlknopf knopf) {
+    Fiskalmodus modus = Fiskalmodus::Keiner;
+    try {
+        modus = FiskalmodusLesen(m_e);
+    } catch (const Fehler& f) {
+        ablehnen(f.text(), true);
+    }
+    if (modus == Fiskalmodus::Deutschland && (!m_fiskal.bereit() || !m_ports.tse || !m_fiskal.tseTransaktionOffen())) {
         const QString text = QStringLiteral("Abrechnung kann nicht durchgeführt werde wegen TSE!");
-        m_dm.ProtokollEintragen(QString(),
-                                (text + QLatin1Char(' ') + fiskal.kartenleserText + fiskal.transaktionsnr +
-                                 QLatin1Char(' ') + fiskal.transaktionstartzeit)
-                                    .left(150),
-                                QDateTime::currentDateTime());
+        m_dm.protokoll(text + QLatin1Char(' ') + m_fiskal.statustext() + m_fiskal.tseTransaktion() + QLatin1Char(' ') +
+                       QString::number(m_fiskal.tseStartzeit()));
         throw AbschlussAbgelehnt(text);
     }
 
-    Abschlusskontext k;
-    k.knopf = knopf;
-    k.zahlungsart = ZahlungsartVon(knopf);
-    k.zeit = QDateTime::currentDateTime();
-    k.fiskal = fiskal;
+    Beleg b;
+    b.knopf = knopf;
+    b.zahlungsart = ZahlungsartVon(knopf);
+    b.zeit = QDateTime::currentDateTime();
+    b.startbeleg = m_fiskal.startbeleg();
     if (!m_dm.lokalOffen()) ablehnen(Tfrm_strings::text("sm_8"));
-    m_zeilen = lokaleZeilen();
-    if (m_zeilen.isEmpty()) ablehnen(Tfrm_strings::text("sm_9"));
-    k.periode = m_zustand.Periode;
-    k.firma = m_zustand.Firmennummer;
+    QList<Lokalzeile> zeilen = lokaleZeilen();
+    if (zeilen.isEmpty()) ablehnen(Tfrm_strings::text("sm_9"));
+    b.periode = m_zustand.Periode;
+    b.firma = m_zustand.Firmennummer;
     bool kassaOk = false;
-    k.kassa = m_e.text(QStringLiteral("ed_kassanummer.Text")).trimmed().toInt(&kassaOk);
+    b.kassa = m_e.text(QStringLiteral("ed_kassanummer.Text")).trimmed().toInt(&kassaOk);
     if (!kassaOk) ablehnen(QStringLiteral("Kassennummer muß Zahl sein!"));
     const TMwStSaetze saetze = m_e.MwStSaetzeLesen();
 
@@ -183,9 +209,9 @@ int Abschluss::abschliessen(Zahlknopf knopf, const Fiskalstatus& fiskal) {
         QStringList teile{QStringLiteral("Menge = case when Menge > 0 then -Menge else Menge end")};
         for (int i = 1; i <= 30; ++i)
             teile << QStringLiteral("Menge%1 = case when Menge%1 > 0 then -Menge%1 else Menge%1 end").arg(i);
-        m_dm.ausfuehren(m_dm.lokal(), QStringLiteral("update Artikelpositionen set ") + teile.join(QStringLiteral(", ")));
+        m_dm.lokal().ausfuehren(QStringLiteral("update Artikelpositionen set ") + teile.join(QStringLiteral(", ")));
         m_verkauf.laden();
-        m_zeilen = lokaleZeilen();
+        zeilen = lokaleZeilen();
     }
 
     // From here on the total on screen stays as it is until the completion ends.
@@ -195,89 +221,127 @@ int Abschluss::abschliessen(Zahlknopf knopf, const Fiskalstatus& fiskal) {
         ~Freigabe() { v.speichernLaeuft(false); }
     } freigabe{m_verkauf};
 
-    k.gesamtbetrag = m_verkauf.gesamtbetrag();
-    k.mwst = aufteilen(saetze, m_verkauf.fuenfCent());
-    if (std::abs(k.gesamtbetrag - k.mwst.Gesamt) > 0.01) ablehnen(Tfrm_strings::text("sm_12"));
-    m_verkauf.mwstSetzen({k.mwst.MwStA, k.mwst.MwStB, k.mwst.MwStC, k.mwst.MwStD});
+    // The screen and the positions must agree to the cent.
+    Geld gesamt;
+    for (const Lokalzeile& z : zeilen) gesamt += z.betrag();
+    if (m_verkauf.fuenfCent()) gesamt = RundenAufFuenfCent(gesamt);
+    if (gesamt != m_verkauf.gesamtbetrag()) ablehnen(Tfrm_strings::text("sm_12"));
+    b.gesamtbetrag = m_verkauf.gesamtbetrag();
 
-    k.kassenId = QStringLiteral("1");
-    if (rksv) k.kassenId = m_e.text(QStringLiteral("ed_kassenID.Text")).trimmed();
-    if (tse) k.kassenId = m_e.text(QStringLiteral("ed_kassenID2.Text")).trimmed();
-
-    if (rksv) {
-        schrittAusfuehren(Abschlussschritt::VorherigerBeleg, k);
-        if (fiskal.kartenleserTag != 1) {
-            m_dm.ProtokollEintragen(QString(),
-                                    QStringLiteral("Karte nicht aktiv!Warten Sie bitte bis links oben *Kartenleser "
-                                                   "betriebsbereit* steht."),
-                                    QDateTime::currentDateTime());
-            throw AbschlussAbgelehnt(QStringLiteral("Karte nicht aktiv!\rWarten Sie bitte bis links oben *Kartenleser "
-                                                    "betriebsbereit* steht und\r\rschließen Sie bitte diese Meldung"));
-        }
+    b.kassenId = QStringLiteral("1");
+    if (modus == Fiskalmodus::Oesterreich) b.kassenId = m_e.text(QStringLiteral("ed_kassenID.Text")).trimmed();
+    if (modus == Fiskalmodus::Deutschland) b.kassenId = m_e.text(QStringLiteral("ed_kassenID2.Text")).trimmed();
+    if (modus == Fiskalmodus::Oesterreich && !m_fiskal.bereit()) {
+        m_dm.protokoll(QStringLiteral("Karte nicht aktiv!Warten Sie bitte bis links oben *Kartenleser betriebsbereit* "
+                                      "steht."));
+        throw AbschlussAbgelehnt(QStringLiteral("Karte nicht aktiv!\rWarten Sie bitte bis links oben *Kartenleser "
+                                                "betriebsbereit* steht und\r\rschließen Sie bitte diese Meldung"));
     }
 
+    // Printers and drawer are found before the database is locked.
+    const char* option = ladenOption(knopf);
+    const bool ladeOeffnen = option && m_e.an(QLatin1String(option)) && m_ports.lade;
+    if (m_ports.drucker) m_ports.drucker->vorbereiten();
+    if (ladeOeffnen) m_ports.lade->vorbereiten();
+
+    const bool karte = (knopf == Zahlknopf::Bankomat || knopf == Zahlknopf::Kreditkarte) &&
+                       m_e.an(QStringLiteral("sw_terminal_zvt.StateOn"));
     try {
-        Transaktion t(m_dm, QStringLiteral("Barverkauf"));
-        const bool karte = knopf == Zahlknopf::Bankomat || knopf == Zahlknopf::Kreditkarte;
-        if (karte && m_e.an(QStringLiteral("sw_terminal_zvt.StateOn")) &&
-            !schrittAusfuehren(Abschlussschritt::Kartenzahlung, k))
-            throw Fehler(QStringLiteral("Kartenzahlung nicht möglich: kein Kartenterminal eingerichtet."));
+        data::Transaktion t(m_dm.haupt(), QStringLiteral("Barverkauf"));
+        if (karte) {
+            if (!m_ports.kartenterminal)
+                throw Fehler(QStringLiteral("Kartenzahlung nicht möglich: kein Kartenterminal eingerichtet."));
+            const Kartenterminal::Antwort a = m_ports.kartenterminal->bezahlen(b.gesamtbetrag);
+            if (a.ergebnis == Kartenterminal::Ergebnis::Abgelehnt) throw KarteAbgelehnt(a.text);
+        }
 
-        k.nummer = m_dm.NaechsteBarverkaufNr();
-        if (k.nummer == -1) throw Fehler(Tfrm_strings::text("sm_56"));
-        zeilenSchreiben(k, saetze);
+        b.nummer = m_dm.NaechsteBarverkaufNr();
+        if (b.nummer == -1) throw Fehler(Tfrm_strings::text("sm_56"));
+        // Another register may have changed an article meanwhile: what is
+        // stored follows the article master as it is inside the lock.
+        const QHash<QString, Artikelsteuer> steuern = steuernLesen(zeilen);
+        QList<Posten> posten;
+        for (const Lokalzeile& z : zeilen) posten << Posten{z.betrag(), steuern.value(z.artikel).mwst};
+        b.mwst = MwStAufteilen(posten, saetze, m_verkauf.fuenfCent());
+        zeilenSchreiben(b, zeilen, steuern, saetze);
 
-        const std::pair<Zahlknopf, const char*> lade[] = {{Zahlknopf::Speichern, "cb_kassaoeffnen_speichern.Checked"},
-                                                          {Zahlknopf::Kreditkarte, "cb_kassaoeffnen_kreditkarte.Checked"},
-                                                          {Zahlknopf::Bankomat, "cb_kassaoeffnen_bankomat.Checked"},
-                                                          {Zahlknopf::Bargeld, "cb_kassaoeffnen_bargeld.Checked"}};
-        for (const auto& [k2, option] : lade)
-            if (k2 == knopf && m_e.an(QLatin1String(option))) Kassenlade::Oeffnen(m_e, m_datenordner);
-
+        if (ladeOeffnen) m_ports.lade->oeffnen();
         // A fiscal mode without its device step must not store an unsigned sale.
-        if (rksv && !schrittAusfuehren(Abschlussschritt::Signierung, k))
-            throw Fehler(QStringLiteral("Signierung fehlgeschlagen"));
-        if (tse && !schrittAusfuehren(Abschlussschritt::TseAbschluss, k))
-            throw Fehler(QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!"));
-        schrittAusfuehren(Abschlussschritt::Bondruck, k);
-        if (m_e.an(QStringLiteral("sw_kassenbuch.StateOn"))) schrittAusfuehren(Abschlussschritt::Kassenbuch, k);
+        if (modus == Fiskalmodus::Oesterreich) {
+            if (!m_ports.signierer) throw Fehler(QStringLiteral("Signierung fehlgeschlagen"));
+            m_ports.signierer->signieren(b);
+        }
+        if (modus == Fiskalmodus::Deutschland) m_ports.tse->abschliessen(b);
+        if (m_ports.drucker) m_ports.drucker->drucken(b);
+        const bool kassenbuch = m_e.an(QStringLiteral("sw_kassenbuch.StateOn"));
+        if (kassenbuch && m_ports.kassenbuch) m_ports.kassenbuch->buchen(b);
         t.commit();
+
+        // Nothing passes silently: a part of the register that is not there is said.
+        const bool belegErwartet = DruecktBeleg(knopf) || m_e.an(QStringLiteral("cb_rtfbonerzeugen.Checked")) ||
+                                   m_e.an(QStringLiteral("cb_ticketdruck.Checked"));
+        if (!m_ports.drucker && belegErwartet)
+            m_dm.protokoll(QStringLiteral("BON Nr. %1 nicht gedruckt: kein Bondrucker eingerichtet").arg(b.nummer));
+        if (kassenbuch && !m_ports.kassenbuch)
+            m_dm.protokoll(QStringLiteral("BON Nr. %1 nicht im Kassenbuch: Kassenbuch nicht eingerichtet").arg(b.nummer));
+    } catch (const KarteAbgelehnt& f) {
+        throw AbschlussAbgelehnt(f.text());
     } catch (const std::exception& e) {
-        const QString text = dynamic_cast<const Fehler*>(&e) ? static_cast<const Fehler&>(e).text()
-                                                             : QString::fromLocal8Bit(e.what());
+        const auto* f = dynamic_cast<const Fehler*>(&e);
+        const QString text = f ? f->text() : QString::fromLocal8Bit(e.what());
         // Logged after the rollback, so the entry itself is not rolled back.
-        m_dm.ProtokollEintragen(QString(), (Tfrm_strings::text("sm_14") + text).left(150), QDateTime::currentDateTime());
+        m_dm.protokoll(Tfrm_strings::text("sm_14") + text);
         throw AbschlussZurueckgesetzt(Tfrm_strings::text("sm_13") + text);
     }
     m_verkauf.speichernLaeuft(false);
     m_verkauf.NeuerVerkauf();
-    return k.nummer;
+    m_verkauf.mwstSetzen({b.mwst.MwStA, b.mwst.MwStB, b.mwst.MwStC, b.mwst.MwStD});
+    return b;
 }
 
-void Abschluss::zeilenSchreiben(Abschlusskontext& k, const TMwStSaetze& saetze) {
-    const SqlDialect& d = m_dm.dialekt();
-    const double betrag = RundenAufCent(k.gesamtbetrag);
+void Abschluss::zeilenSchreiben(const Beleg& b, const QList<Lokalzeile>& zeilen,
+                                const QHash<QString, Artikelsteuer>& steuern, const TMwStSaetze& saetze) {
+    const Spalten& sp = spalten();
     const bool nullpreise = m_e.an(QStringLiteral("cb_nullpreise.Checked"));
-    const QVariant erfassung = d.zeit(k.zeit), offen = d.zeit(Nullzeit()),
-                   gestempelt = d.zeit(QDateTime::currentDateTime());
+    const QVariant erfassung(b.zeit), offen(data::Nullzeit());
+    const double betrag = b.gesamtbetrag.alsDouble();
     int id = m_dm.NeueBarverkaufspositionID();
     int position = 0;
-    for (const Lokalzeile& z : m_zeilen) {
+    data::Satz s(data::BarverkaufSchema());
+    // Values that are the same on every row of the receipt.
+    s.setzen(sp.firma, b.firma), s.setzen(sp.periode, b.periode), s.setzen(sp.nummer, b.nummer);
+    s.setzen(sp.filiale, 0), s.setzen(sp.kassa, b.kassa), s.setzen(sp.angestellte, QString());
+    s.setzen(sp.erfassung, erfassung), s.setzen(sp.kunde, 0), s.setzen(sp.status, 0);
+    data::BenutzerStempeln(s, QString(), QDateTime::currentDateTime());
+    s.setzen(sp.tagesabrechnung, offen);
+    s.setzen(sp.barBetrag, betrag), s.setzen(sp.zahlungsart, b.zahlungsart);
+    s.setzen(sp.barbetrag2, b.zahlungsart == 0 ? betrag : 0.0), s.setzen(sp.zahlungsart2, 0);
+    s.setzen(sp.kundeBruttoNetto, 0);
+    for (int i = 0; i < 4; ++i) {
+        s.setzen(sp.mwst[i], b.mwst.mwst(i).alsDouble());
+        s.setzen(sp.netto[i], b.mwst.netto(i).alsDouble());
+    }
+    s.setzen(sp.kartenBelegNr, -1), s.setzen(sp.angNr, -1), s.setzen(sp.periodeAu, -1), s.setzen(sp.auftragNr, -1);
+    s.setzen(sp.ausserhausMwSt, -1), s.setzen(sp.kassenId, b.kassenId);
+
+    for (const Lokalzeile& z : zeilen) {
         ++position; // rows without an article leave a gap
         if (z.artikel.trimmed().isEmpty()) continue;
-        const Artikelsteuer s = steuer(z.artikel);
-        if (!s.gefunden) throw Fehler(Tfrm_strings::text("sm_57") + z.artikel);
-        if (nullpreise && z.preis == 0)
+        const Artikelsteuer st = steuern.value(z.artikel);
+        if (!st.gefunden) throw Fehler(Tfrm_strings::text("sm_57") + z.artikel);
+        if (nullpreise && z.preis.istNull())
             throw Fehler(QStringLiteral("Eine Position mit Preis 0 ist vorhanden!Abrechnung nicht möglich!"));
-        const double satz = (s.mwst >= 1 && s.mwst <= 4) ? saetze.satz(s.mwst) : 0;
-        QVariantList werte{
-            id++, k.firma, k.periode, k.nummer, position, 0, k.kassa, QString(), erfassung, 0, z.artikel, z.menge,
-            z.preis, z.rabatt, z.einkaufspreis, 0, QString(), gestempelt, offen, betrag,
-            k.zahlungsart, k.zahlungsart == 0 ? betrag : 0.0, 0, 0, RundenAufCent(k.mwst.MwStA),
-            RundenAufCent(k.mwst.MwStB), RundenAufCent(k.mwst.MwStC), RundenAufCent(k.mwst.MwStD), k.mwst.NettoA,
-            k.mwst.NettoB, k.mwst.NettoC, k.mwst.NettoD, -1, -1, z.groessenbezeichnung, z.seriennummer,
-            z.anzahlTickets, z.zusatztext1, -1, -1, satz, -1, s.nichtSteuerpflichtig ? 1 : 0, satz, k.kassenId};
-        for (double m : z.mengen) werte << m;
-        m_dm.schreiben(m_dm.haupt(), m_einfuegen, werte);
+        const double satz = (st.mwst >= 1 && st.mwst <= 4) ? saetze.satz(st.mwst).alsDouble() : 0.0;
+        s.setzen(sp.id, id++), s.setzen(sp.position, position), s.setzen(sp.artikel, z.artikel);
+        s.setzen(sp.menge, z.menge.alsDouble()), s.setzen(sp.preis, z.preis.alsDouble());
+        s.setzen(sp.rabatt, z.rabatt.alsDouble()), s.setzen(sp.einkaufspreis, z.einkaufspreis);
+        s.setzen(sp.groessenbezeichnung, z.groessenbezeichnung), s.setzen(sp.seriennummer, z.seriennummer);
+        s.setzen(sp.anzahlTickets, z.anzahlTickets), s.setzen(sp.zusatztext1, z.zusatztext1);
+        s.setzen(sp.artikelMwSt, satz), s.setzen(sp.mwstProzent, satz);
+        s.setzen(sp.nichtSteuerpflichtig, st.nichtSteuerpflichtig ? 1 : 0);
+        for (int i = 0; i < 30; ++i) s.setzen(sp.mengen[i], z.mengen[i]);
+        m_dm.haupt().einfuegen(s);
     }
 }
+
+} // namespace kasse

@@ -2,6 +2,8 @@
 #include <QMetaType>
 #include <QString>
 
+namespace kasse {
+
 // The article data each article button carries, so pressing it needs no lookup.
 struct TArtikelDatenX {
     Q_GADGET
@@ -49,4 +51,6 @@ public:
     QString Pfandartikel;
     int PLU = 0, MinutenFuerPreis = 0;
 };
-Q_DECLARE_METATYPE(TArtikelDatenX)
+} // namespace kasse
+
+Q_DECLARE_METATYPE(kasse::TArtikelDatenX)

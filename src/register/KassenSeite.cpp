@@ -1,11 +1,15 @@
 #include "register/KassenSeite.h"
 
-#include "register/Verkauf.h"
-#include "shell/Anwendung.h"
+#include "basis/Anwendung.h"
 #include "basis/Einstellungen.h"
-#include "shell/Meldungen.h"
 #include "basis/Regional.h"
 #include "basis/Tfrm_strings.h"
+#include "register/Fiskalzustand.h"
+#include "register/Verkauf.h"
+#include "shell/Fehlergrenze.h"
+#include "shell/Kasse.h"
+#include "shell/Meldungen.h"
+#include "shell/Tfrm_barverkauf.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -19,12 +23,14 @@
 #include <QStackedLayout>
 #include <QTableView>
 #include <QTextBrowser>
-#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 using namespace basis;
+using shell::Meldungen::frage;
+
+namespace kasse {
 
 // The positions of the sale as the register grid shows them.
 class PositionenModell : public QAbstractTableModel {
@@ -38,10 +44,10 @@ public:
         if (rolle != Qt::DisplayRole) return {};
         switch (i.column()) {
         case 0: return p.zusatztext1.isEmpty() ? p.artikelName : p.artikelName + QStringLiteral(" – ") + p.zusatztext1;
-        case 1: return Regional::betrag(p.menge);
-        case 2: return Regional::betrag(p.preis);
-        case 3: return Regional::locale().toString(p.rabatt, 'g', 6);
-        default: return Regional::betrag(p.betrag());
+        case 1: return Regional::betrag(p.menge.alsDouble());
+        case 2: return p.preis.text();
+        case 3: return Regional::locale().toString(p.rabatt.alsDouble(), 'g', 6);
+        default: return p.betrag().text();
         }
     }
     QVariant headerData(int s, Qt::Orientation o, int rolle) const override {
@@ -123,13 +129,11 @@ QLineEdit* betragsfeld(const QString& name, QWidget* eltern, int punkte) {
 }
 } // namespace
 
-KassenSeite::KassenSeite(Einstellungen& e, Tdm_datenbank& dm, Kundenanzeige& anzeige, Anwendungszustand& zustand,
-                         const QString& datenordner, QWidget* eltern)
-    : QWidget(eltern), m_e(e), m_zustand(zustand), m_datenordner(datenordner),
-      m_verkauf(new Verkauf(dm, e, anzeige, this)),
-      m_abschluss(std::make_unique<Abschluss>(dm, e, zustand, *m_verkauf, datenordner)),
-      m_knoepfe(dm, e, QDir(datenordner).filePath(QStringLiteral("BilderArchiv"))),
-      m_modell(new PositionenModell(*m_verkauf, this)), m_anleitung(new QTextBrowser(this)),
+KassenSeite::KassenSeite(shell::Kasse& k, QWidget* eltern)
+    : shell::Reiter(QStringLiteral("ts_barverkauf"), QStringLiteral("Barverkauf"), false, eltern), m_kasse(k),
+      m_e(k.einstellungen()), m_verkauf(k.verkauf()),
+      m_knoepfe(k.datenbank(), k.einstellungen(), QDir(k.datenordner()).filePath(QStringLiteral("BilderArchiv"))),
+      m_modell(new PositionenModell(k.verkauf(), this)), m_anleitung(new QTextBrowser(this)),
       m_kartenleser(new QLabel(this)) {
     texteingabe = [this]() -> std::optional<QString> {
         bool ok = false;
@@ -143,7 +147,23 @@ KassenSeite::KassenSeite(Einstellungen& e, Tdm_datenbank& dm, Kundenanzeige& anz
     haupt->setContentsMargins(2, 2, 2, 2);
     haupt->addWidget(erfassungsbereich(), 5);
     haupt->addWidget(knopfbereich(), 6);
-    connect(m_verkauf, &Verkauf::geaendert, this, &KassenSeite::anzeigen);
+    connect(&m_verkauf, &Verkauf::geaendert, this, &KassenSeite::anzeigen);
+    connect(&k.fiskal(), &Fiskalzustand::geaendert, this, &KassenSeite::kartenleserAnzeigen);
+    connect(&k.informationstext(), &QTextDocument::contentsChanged, this, &KassenSeite::anleitungAnzeigen);
+    kartenleserAnzeigen();
+}
+
+void KassenSeite::kartenleserAnzeigen() {
+    // The label shows the core's fiscal state; its tag keeps the old meaning (1 = ready).
+    const Fiskalzustand& f = m_kasse.fiskal();
+    m_kartenleser->setVisible(f.modus() != Fiskalmodus::Keiner && f.status() != Geraetestatus::Aus);
+    m_kartenleser->setText(f.statustext());
+    m_kartenleser->setProperty("tag", f.bereit() ? 1 : 0);
+}
+
+void KassenSeite::anleitungAnzeigen() {
+    // A copy: the register's narrow view must not re-wrap the editor's document.
+    m_anleitung->setDocument(m_kasse.informationstext().clone(m_anleitung));
 }
 
 QWidget* KassenSeite::erfassungsbereich() {
@@ -157,7 +177,8 @@ QWidget* KassenSeite::erfassungsbereich() {
     oben->addWidget(m_anleitung, 1);
     auto* summen = new QGridLayout;
     auto* betragLabel = benannt(new DoppelklickLabel(QStringLiteral("Zahlbetrag"), w), QStringLiteral("lbl_betrag"));
-    connect(betragLabel, &DoppelklickLabel::doppelklick, this, &KassenSeite::betragDoppelklick);
+    connect(betragLabel, &DoppelklickLabel::doppelklick, this,
+            [this] { shell::sicher(this, [this] { shell::verwaltungUmschalten(this, m_kasse); }); });
     m_gesamt = betragsfeld(QStringLiteral("ed_gesamtbetrag"), w, 20);
     m_baranzeige = betragsfeld(QStringLiteral("ed_baranzeige"), w, 12);
     m_wechselgeld = betragsfeld(QStringLiteral("ed_wechselgeld"), w, 14);
@@ -193,14 +214,14 @@ QWidget* KassenSeite::erfassungsbereich() {
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < 5; ++c) m_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex& i) { m_verkauf->auswahlSetzen(i.row()); });
+    connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex& i) { m_verkauf.auswahlSetzen(i.row()); });
     l->addWidget(m_grid, 3);
 
     auto* eingabe = new QHBoxLayout;
     m_barcode = benannt(new QLineEdit(w), QStringLiteral("ed_barcode"));
     m_barcode->setPlaceholderText(QStringLiteral("Barcode (F4)"));
     connect(m_barcode, &QLineEdit::returnPressed, this,
-            [this] { fehlerZeigen([this] { m_verkauf->BarcodeEingeben(m_barcode->text()); }); });
+            [this] { fehlerZeigen([this] { m_verkauf.BarcodeEingeben(m_barcode->text()); }); });
     m_bar = betragsfeld(QStringLiteral("ed_bar"), w, 16);
     eingabe->addWidget(m_barcode, 2);
     eingabe->addWidget(m_bar, 1);
@@ -225,21 +246,21 @@ QWidget* KassenSeite::erfassungsbereich() {
         auto* b = knopf(QLatin1String(f.name), QLatin1String(f.text), w, 40);
         b->setProperty("tag", f.tag);
         const int tag = f.tag;
-        connect(b, &QPushButton::clicked, this, [this, tag] { fehlerZeigen([this, tag] { m_verkauf->tasteDruecken(tag); }); });
+        connect(b, &QPushButton::clicked, this, [this, tag] { fehlerZeigen([this, tag] { m_verkauf.tasteDruecken(tag); }); });
         tasten->addWidget(b, f.zeile, f.spalte);
     }
     auto* loeschen = knopf(QStringLiteral("btn_loeschen"), QStringLiteral("Pos. löschen"), w, 40);
-    connect(loeschen, &QPushButton::clicked, this, [this] { fehlerZeigen([this] { m_verkauf->PositionLoeschen(); }); });
+    connect(loeschen, &QPushButton::clicked, this, [this] { fehlerZeigen([this] { m_verkauf.PositionLoeschen(); }); });
     auto* text = knopf(QStringLiteral("btn_text"), QStringLiteral("Text"), w, 40);
     connect(text, &QPushButton::clicked, this, [this] {
-        if (m_verkauf->positionen().isEmpty() || !texteingabe) return;
+        if (m_verkauf.positionen().isEmpty() || !texteingabe) return;
         const std::optional<QString> t = texteingabe();
-        if (t) fehlerZeigen([this, &t] { m_verkauf->ZusatztextSetzen(*t); });
+        if (t) fehlerZeigen([this, &t] { m_verkauf.ZusatztextSetzen(*t); });
     });
     auto* hoch = knopf(QStringLiteral("btn_positionen_up"), QStringLiteral("▲"), w, 40);
-    connect(hoch, &QPushButton::clicked, m_verkauf, &Verkauf::auswahlHoch);
+    connect(hoch, &QPushButton::clicked, &m_verkauf, &Verkauf::auswahlHoch);
     auto* runter = knopf(QStringLiteral("btn_positionen_down"), QStringLiteral("▼"), w, 40);
-    connect(runter, &QPushButton::clicked, m_verkauf, &Verkauf::auswahlRunter);
+    connect(runter, &QPushButton::clicked, &m_verkauf, &Verkauf::auswahlRunter);
     tasten->addWidget(hoch, 0, 4);
     tasten->addWidget(runter, 1, 4);
     tasten->addWidget(loeschen, 2, 4);
@@ -259,21 +280,21 @@ QWidget* KassenSeite::erfassungsbereich() {
 QWidget* KassenSeite::geldbereich() {
     auto* w = new QWidget(this);
     auto* stapel = new QStackedLayout(w);
-    const QString bilder = QDir(m_datenordner).filePath(QStringLiteral("BilderArchiv"));
-    auto panel = [&](const QString& name, const QList<std::tuple<QString, double, QString>>& knoepfe) {
+    const QString bilder = QDir(m_kasse.datenordner()).filePath(QStringLiteral("BilderArchiv"));
+    auto panel = [&](const QString& name, const QList<std::tuple<QString, int, QString>>& knoepfe) {
         auto* p = benannt(new QWidget(w), name);
         auto* l = new QHBoxLayout(p);
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(2);
         for (const auto& [knopfname, betrag, bild] : knoepfe) {
-            auto* b = knopf(knopfname, Regional::locale().toString(betrag, 'g', 6), p, 44);
+            auto* b = knopf(knopfname, Regional::locale().toString(betrag), p, 44);
             const QString datei = QDir(bilder).filePath(bild);
             if (!bild.isEmpty() && QFile::exists(datei)) {
                 b->setIcon(QIcon(datei));
                 b->setIconSize(QSize(64, 36));
             }
-            const double wert = betrag;
-            connect(b, &QPushButton::clicked, this, [this, wert] { m_verkauf->Geldtaste(wert); });
+            const Geld wert = Geld::roh(qint64(betrag) * 100);
+            connect(b, &QPushButton::clicked, this, [this, wert] { m_verkauf.Geldtaste(wert); });
             l->addWidget(b);
         }
         stapel->addWidget(p);
@@ -281,9 +302,9 @@ QWidget* KassenSeite::geldbereich() {
     };
     const char* euroBilder[] = {"fuenfhundert.png", "zweihundert.png", "hundert.png", "fuenzig.png", "zwanzig.png",
                                 "zehn.png",        "fuenf.png",       "zweieuro.png", "eineuro.png"};
-    const double euro[] = {500, 200, 100, 50, 20, 10, 5, 2, 1};
-    const double franken[] = {1000, 200, 100, 50, 20, 10, 5, 2, 1};
-    QList<std::tuple<QString, double, QString>> e, f;
+    const int euro[] = {500, 200, 100, 50, 20, 10, 5, 2, 1};
+    const int franken[] = {1000, 200, 100, 50, 20, 10, 5, 2, 1};
+    QList<std::tuple<QString, int, QString>> e, f;
     for (int i = 0; i < 9; ++i) {
         e << std::make_tuple(QStringLiteral("b%1").arg(i), euro[i], QString::fromLatin1(euroBilder[i]));
         f << std::make_tuple(QStringLiteral("b%1f").arg(i + 1), franken[i], QString());
@@ -297,7 +318,7 @@ QWidget* KassenSeite::geldbereich() {
     for (int i = 0; i < 9; ++i) {
         auto* b = knopf(QStringLiteral("bz%1").arg(i + 1), QString(), m_zahlen, 44);
         m_zahlenknoepfe[i] = b;
-        connect(b, &QPushButton::clicked, this, [this, b] { fehlerZeigen([this, b] { m_verkauf->Zahlentaste(b->text()); }); });
+        connect(b, &QPushButton::clicked, this, [this, b] { fehlerZeigen([this, b] { m_verkauf.Zahlentaste(b->text()); }); });
         l->addWidget(b);
     }
     stapel->addWidget(m_zahlen);
@@ -331,25 +352,14 @@ QWidget* KassenSeite::zahlbereich() {
 
 void KassenSeite::bedienungSperren(bool gesperrt) {
     // Outside programs are waited for with the window alive: nothing on the
-    // register may start meanwhile, neither a second completion nor a new position.
+    // register may start meanwhile, neither a second completion nor a new
+    // position (the window locks the tabs meanwhile).
     setEnabled(!gesperrt);
-    emit abschlussLaeuft(gesperrt);
 }
 
 void KassenSeite::abschliessen(Zahlknopf knopf) {
-    Fiskalstatus fiskal;
-    fiskal.kartenleserText = m_kartenleser->text();
-    fiskal.kartenleserTag = m_kartenleser->property("tag").toInt();
-    fiskal.bargeldTag = m_zahlknoepfe[Zahlknopf::Bargeld]->property("tag").toInt();
     bedienungSperren(true);
-    try {
-        m_letzteNummer = m_abschluss->abschliessen(knopf, fiskal);
-    } catch (const Fehler& f) {
-        bedienungSperren(false);
-        anzeigen();
-        Meldungen::fehler(this, f.text());
-        return;
-    }
+    shell::sicher(this, [this, knopf] { m_letzteNummer = m_kasse.abschliessen(knopf).nummer; });
     bedienungSperren(false);
     anzeigen();
 }
@@ -374,7 +384,7 @@ QWidget* KassenSeite::knopfbereich() {
         connect(b, &QPushButton::clicked, this, [this, i] {
             const Artikelknopf& k = m_knoepfe.artikel().at(i);
             if (!k.daten || k.hinweis.trimmed().isEmpty() || k.hinweis.trimmed() == QLatin1String("-1")) return;
-            fehlerZeigen([this, &k] { m_verkauf->ArtikelHinzufuegen(*k.daten); });
+            fehlerZeigen([this, &k] { m_verkauf.ArtikelHinzufuegen(*k.daten); });
         });
         l->addWidget(b, 1 + i / 4, i % 4);
     }
@@ -419,21 +429,11 @@ QWidget* KassenSeite::knopfbereich() {
 }
 
 void KassenSeite::fehlerZeigen(const std::function<void()>& aktion) {
-    try {
-        aktion();
-    } catch (const BarcodeUnbekannt& f) {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::beep();
-            if (i < 2) QThread::msleep(100);
-        }
-        Meldungen::fehler(this, f.text());
-    } catch (const Fehler& f) {
-        Meldungen::fehler(this, f.text());
-    }
+    shell::sicher(this, aktion);
     anzeigen();
 }
 
-QString KassenSeite::betrag(double wert) const { return Regional::waehrung(wert, m_zustand.Waehrungssymbol); }
+QString KassenSeite::betrag(Geld wert) const { return Regional::waehrung(wert, m_kasse.zustand().Waehrungssymbol); }
 
 void KassenSeite::knoepfeAnzeigen() {
     m_titel->setText(m_knoepfe.titel());
@@ -467,12 +467,12 @@ void KassenSeite::knoepfeAnzeigen() {
 
 void KassenSeite::anzeigen() {
     m_modell->neu();
-    if (m_verkauf->auswahl() >= 0) m_grid->selectRow(m_verkauf->auswahl());
-    m_bar->setText(m_verkauf->bar());
-    m_gesamt->setText(betrag(m_verkauf->gesamtbetrag()));
-    m_baranzeige->setText(betrag(m_verkauf->baranzeige()));
-    m_wechselgeld->setText(betrag(m_verkauf->wechselgeld()));
-    for (int i = 0; i < 4; ++i) m_mwst[i]->setText(betrag(m_verkauf->mwst()[i]));
+    if (m_verkauf.auswahl() >= 0) m_grid->selectRow(m_verkauf.auswahl());
+    m_bar->setText(m_verkauf.bar());
+    m_gesamt->setText(betrag(m_verkauf.gesamtbetrag()));
+    m_baranzeige->setText(betrag(m_verkauf.baranzeige()));
+    m_wechselgeld->setText(betrag(m_verkauf.wechselgeld()));
+    for (int i = 0; i < 4; ++i) m_mwst[i]->setText(betrag(m_verkauf.mwst()[i]));
 }
 
 void KassenSeite::geldpanelWaehlen() {
@@ -497,6 +497,7 @@ void KassenSeite::skalieren(double faktor) {
 }
 
 void KassenSeite::starten() {
+    anleitungAnzeigen();
     m_barcode->setVisible(!m_e.an(QStringLiteral("sw_scanner.StateOn")));
     m_zahlknoepfe[Zahlknopf::Bankomat]->setVisible(m_e.an(QStringLiteral("sw_terminal_zvt.StateOn")));
     for (int i = 0; i < 9; ++i) m_zahlenknoepfe[i]->setText(m_e.text(QStringLiteral("bz_%1.Text").arg(i + 1)));
@@ -513,11 +514,13 @@ void KassenSeite::barcodeFokus() {
 }
 
 void KassenSeite::btn_neuerbarverkaufClick() {
-    fehlerZeigen([this] { m_verkauf->NeuerVerkauf(); });
+    fehlerZeigen([this] { m_verkauf.NeuerVerkauf(); });
     bedienungSperren(false);
 }
 
 void KassenSeite::btn_barverkauf_abbrechenClick() {
-    if (!Meldungen::frage(this, Tfrm_strings::text("sm_43"), QStringLiteral(" "))) return;
-    fehlerZeigen([this] { m_verkauf->Abbrechen(QString()); });
+    if (!frage(this, Tfrm_strings::text("sm_43"), QStringLiteral(" "))) return;
+    fehlerZeigen([this] { m_verkauf.Abbrechen(QString()); });
 }
+
+} // namespace kasse

@@ -1,13 +1,14 @@
 #pragma once
-#include "register/Abschluss.h"
+#include "basis/Geld.h"
+#include "register/Abschlussports.h"
 #include "register/Knopfseiten.h"
+#include "shell/Reiter.h"
 
 #include <QLabel>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 
 class QLineEdit;
@@ -17,11 +18,14 @@ class QTextBrowser;
 namespace basis {
 class Einstellungen;
 }
-class Tdm_datenbank;
-class Kundenanzeige;
+namespace shell {
+class Kasse;
+}
+
+namespace kasse {
+
 class Verkauf;
 class PositionenModell;
-struct Anwendungszustand;
 
 // A label that reports double-clicks (the total label switches the view).
 class DoppelklickLabel : public QLabel {
@@ -37,23 +41,21 @@ protected:
 
 // The register tab "Barverkauf": a touch screen with exhibitor and article
 // buttons, the positions of the sale, the keypad and the money buttons.
-class KassenSeite : public QWidget {
+class KassenSeite : public shell::Reiter {
     Q_OBJECT
 public:
-    KassenSeite(basis::Einstellungen& e, Tdm_datenbank& dm, Kundenanzeige& anzeige, Anwendungszustand& zustand,
-                const QString& datenordner, QWidget* eltern = nullptr);
+    explicit KassenSeite(shell::Kasse& kasse, QWidget* eltern = nullptr);
 
     QTextBrowser* anleitung() const { return m_anleitung; }
     QLabel* kartenleser() const { return m_kartenleser; }
-    Verkauf& verkauf() { return *m_verkauf; }
+    Verkauf& verkauf() { return m_verkauf; }
     Knopfseiten& knoepfe() { return m_knoepfe; }
-    Abschluss& abschluss() { return *m_abschluss; }
 
     // Start-up: scanner field, money panel and captions, button pages, a new sale.
-    void starten();
+    void starten() override;
     void barcodeFokus();
     // Fonts follow the screen size: factor 1 is a 1024×768 screen; 8 to 48 points.
-    void skalieren(double faktor);
+    void skalieren(double faktor) override;
     void btn_neuerbarverkaufClick();
     void btn_barverkauf_abbrechenClick();
     // The five completion buttons share this handler.
@@ -62,11 +64,6 @@ public:
     int letzteBarverkaufNr() const { return m_letzteNummer; }
     // Entering the extra text of a position; the on-screen keyboard plugs in here.
     std::function<std::optional<QString>()> texteingabe;
-
-signals:
-    void betragDoppelklick();
-    // While a sale is completed the page control is locked.
-    void abschlussLaeuft(bool an);
 
 private:
     QWidget* knopfbereich();
@@ -78,13 +75,13 @@ private:
     void anzeigen();
     void geldpanelWaehlen();
     void fehlerZeigen(const std::function<void()>& aktion);
-    QString betrag(double wert) const;
+    void kartenleserAnzeigen();
+    void anleitungAnzeigen();
+    QString betrag(basis::Geld wert) const;
 
+    shell::Kasse& m_kasse;
     basis::Einstellungen& m_e;
-    Anwendungszustand& m_zustand;
-    QString m_datenordner;
-    Verkauf* m_verkauf;
-    std::unique_ptr<Abschluss> m_abschluss;
+    Verkauf& m_verkauf;
     int m_letzteNummer = -1;
     double m_basisPunkte = 9.0;
     std::map<Zahlknopf, QPushButton*> m_zahlknoepfe;
@@ -105,3 +102,5 @@ private:
     QWidget *m_euro = nullptr, *m_franken = nullptr, *m_zahlen = nullptr;
     std::array<QPushButton*, 9> m_zahlenknoepfe{};
 };
+
+} // namespace kasse

@@ -1,17 +1,17 @@
 #include "register/Knopfseiten.h"
 
-#include "data/Tdm_datenbank.h"
 #include "basis/Einstellungen.h"
-#include "shell/Startregeln.h"
+#include "basis/Texte.h"
 #include "basis/Tfrm_strings.h"
+#include "data/Tdm_datenbank.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 using namespace basis;
+
+namespace kasse {
 
 namespace {
 // The columns a button needs; the same row fills text, colour and article data.
@@ -25,13 +25,13 @@ const QString kArtikelSpalten = QStringLiteral(
 // Column positions of kArtikelSpalten, looked up once per page.
 struct Spaltenindex {
     QHash<QString, int> pos;
-    explicit Spaltenindex(const QSqlRecord& r) {
-        for (int i = 0; i < r.count(); ++i) pos.insert(r.fieldName(i), i);
+    explicit Spaltenindex(const QStringList& spalten) {
+        for (int i = 0; i < spalten.size(); ++i) pos.insert(spalten.at(i), i);
     }
 };
 
-TArtikelDatenX artikelDaten(const QSqlQuery& q, const Spaltenindex& ix) {
-    auto v = [&q, &ix](const char* s) { return q.value(ix.pos.value(QLatin1String(s))); };
+TArtikelDatenX artikelDaten(const data::Zeile& q, const Spaltenindex& ix) {
+    auto v = [&q, &ix](const char* s) { return q[ix.pos.value(QLatin1String(s))]; };
     TArtikelDatenX d;
     d.Artikel = v("Artikel").toString();
     d.Name = v("Name_AR").toString();
@@ -71,7 +71,7 @@ int knopfIndex(int slot, int seitengroesse) {
 }
 } // namespace
 
-Knopfseiten::Knopfseiten(Tdm_datenbank& dm, const Einstellungen& e, const QString& bilderordner)
+Knopfseiten::Knopfseiten(data::Tdm_datenbank& dm, const Einstellungen& e, const QString& bilderordner)
     : m_dm(dm), m_e(e), m_bilder(bilderordner) {
     farbenZuruecksetzen();
 }
@@ -82,7 +82,7 @@ void Knopfseiten::farbenZuruecksetzen() {
 }
 
 QString Knopfseiten::bildpfad(const QString& gespeichert, const QString& bilderordner) {
-    const QString pfad = Startregeln::AnfuehrungszeichenEntfernen(gespeichert).trimmed();
+    const QString pfad = AnfuehrungszeichenEntfernen(gespeichert).trimmed();
     if (pfad.isEmpty()) return {};
     if (QFileInfo(pfad).isFile()) return pfad;
     const QString imArchiv = QDir(bilderordner).filePath(pfad);
@@ -92,19 +92,17 @@ QString Knopfseiten::bildpfad(const QString& gespeichert, const QString& bildero
 void Knopfseiten::gruppenseiteFuellen(int s) {
     s = std::max(1, s);
     m_gruppenPosition = s;
-    QSqlQuery& q = m_dm.ausfuehren(
-        m_dm.haupt(),
+    const QList<data::Zeile> zeilen = m_dm.haupt().lesen(
         QStringLiteral("select Artikelgruppe, Name_AG, Reihenfolge from Artikelgruppen\nwhere\nIstKassaGruppe = 1 and\n"
                        "Reihenfolge between :pvonreihenfolge and :pbisreihenfolge\norder by Reihenfolge ,Name_AG"),
         {s, s + kGruppen - 1});
     m_gruppen.fill(Gruppenknopf{});
     farbenZuruecksetzen();
-    while (q.next()) {
-        Gruppenknopf& k = m_gruppen[knopfIndex(q.value(2).toInt(), kGruppen)];
-        k.text = q.value(1).toString();
-        k.hinweis = q.value(0).toString();
+    for (const data::Zeile& q : zeilen) {
+        Gruppenknopf& k = m_gruppen[knopfIndex(q[2].toInt(), kGruppen)];
+        k.text = q[1].toString();
+        k.hinweis = q[0].toString();
     }
-    q.finish();
 }
 
 void Knopfseiten::seiteFuellen(int s, const QString& titel, bool favoriten, int von, int bis) {
@@ -115,26 +113,25 @@ void Knopfseiten::seiteFuellen(int s, const QString& titel, bool favoriten, int 
     m_von = favoriten ? kFavoriten : von;
     m_bis = favoriten ? kFavoriten : bis;
 
-    QSqlQuery& q =
+    const QList<data::Zeile> zeilen =
         favoriten
-            ? m_dm.ausfuehren(m_dm.haupt(),
-                              QStringLiteral("select %1 from Artikelstamm\nwhere\nIstFavorit = 1  and\n"
+            ? m_dm.haupt().lesen(QStringLiteral("select %1 from Artikelstamm\nwhere\nIstFavorit = 1  and\n"
                                              "Favoritenreihenfolge >= 0 and\nFavoritenreihenfolge between :pvonreihenfolge "
                                              "and :pbisreihenfolge and\nIstKassaArtikel = 1\norder by "
                                              "Favoritenreihenfolge,Suchbegriff")
                                   .arg(kArtikelSpalten),
                               {s, s + kArtikel - 1})
-            : m_dm.ausfuehren(m_dm.haupt(),
-                              QStringLiteral("select %1 from Artikelstamm\nwhere\nArtikelgruppe between :pvonartikelgruppe "
+            : m_dm.haupt().lesen(QStringLiteral("select %1 from Artikelstamm\nwhere\nArtikelgruppe between :pvonartikelgruppe "
                                              "and :pbisartikelgruppe and\nIstKassaArtikel = 1 and\nReihenfolgeInGruppe >= 0 "
                                              "and\nReihenfolgeInGruppe between :pvonreihenfolge and :pbisreihenfolge\n"
                                              "order by ReihenfolgeInGruppe ,Suchbegriff")
                                   .arg(kArtikelSpalten),
                               {von, bis, s, s + kArtikel - 1});
     const bool bilder = m_e.an(QStringLiteral("cb_artikelbilder.Checked"));
-    const Spaltenindex ix(q.record());
-    auto v = [&q, &ix](const char* s) { return q.value(ix.pos.value(QLatin1String(s))); };
-    while (q.next()) {
+    if (zeilen.isEmpty()) return;
+    const Spaltenindex ix(zeilen.first().spalten());
+    for (const data::Zeile& q : zeilen) {
+        auto v = [&q, &ix](const char* s) { return q[ix.pos.value(QLatin1String(s))]; };
         const int slot = v(favoriten ? "Favoritenreihenfolge" : "ReihenfolgeInGruppe").toInt();
         Artikelknopf& k = m_artikel[knopfIndex(slot, kArtikel)];
         const QString zeile1 = v("Buttontext1").toString();
@@ -145,7 +142,6 @@ void Knopfseiten::seiteFuellen(int s, const QString& titel, bool favoriten, int 
         k.daten = artikelDaten(q, ix);
         k.bild = (bilder && v("BildAufKasse").toInt() == 1) ? bildpfad(v("Bildpfad").toString(), m_bilder) : QString();
     }
-    q.finish();
 }
 
 void Knopfseiten::artikelseiteFuellen(int s, int von, int bis, const QString& titel) {
@@ -208,3 +204,5 @@ void Knopfseiten::artikelHoch() {
     if (m_von == kFavoriten) favoritenseiteFuellen(s, m_titel);
     else artikelseiteFuellen(s, m_von, m_bis, m_titel);
 }
+
+} // namespace kasse

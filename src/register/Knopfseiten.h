@@ -5,10 +5,14 @@
 #include <array>
 #include <optional>
 
-class Tdm_datenbank;
 namespace basis {
 class Einstellungen;
 }
+namespace data {
+class Tdm_datenbank;
+}
+
+namespace kasse {
 
 // Windows colour values (0x00BBGGRR) of the register's buttons.
 namespace Knopffarbe {
@@ -35,7 +39,7 @@ class Knopfseiten {
 public:
     static constexpr int kGruppen = 6, kArtikel = 28, kFavoriten = -17;
 
-    Knopfseiten(Tdm_datenbank& dm, const basis::Einstellungen& e, const QString& bilderordner);
+    Knopfseiten(data::Tdm_datenbank& dm, const basis::Einstellungen& e, const QString& bilderordner);
 
     // State at start: group page 1, favourites page 1, favourites red.
     void start();
@@ -67,7 +71,7 @@ private:
     void farbenZuruecksetzen();
     bool artikelLeer() const;
 
-    Tdm_datenbank& m_dm;
+    data::Tdm_datenbank& m_dm;
     const basis::Einstellungen& m_e;
     QString m_bilder;
     std::array<Gruppenknopf, kGruppen> m_gruppen;
@@ -77,3 +81,5 @@ private:
     QString m_titel;
     int m_gruppenPosition = 1, m_artikelPosition = 1, m_von = 0, m_bis = 32767;
 };
+
+} // namespace kasse

@@ -1,16 +1,14 @@
 #include "register/Verkauf.h"
 
-#include "data/Numerik.h"
-#include "data/Tdm_datenbank.h"
-#include "register/Kundenanzeige.h"
 #include "basis/Einstellungen.h"
 #include "basis/Regional.h"
 #include "basis/Tfrm_strings.h"
-
-#include <QDateTime>
-#include <QSqlQuery>
+#include "data/Tdm_datenbank.h"
+#include "register/Kundenanzeige.h"
 
 using namespace basis;
+
+namespace kasse {
 
 namespace {
 const char* const kGewichtsPraefixe[] = {"ed_prefixbarcode1.Text", "ed_prefixbarcode2.Text", "ed_prefixbarcode3.Text"};
@@ -18,34 +16,31 @@ const char* const kPreisPraefixe[] = {"ed_prefixbarcode1preis.Text", "ed_prefixb
                                       "ed_prefixbarcode3preis.Text"};
 } // namespace
 
-Verkauf::Verkauf(Tdm_datenbank& dm, const Einstellungen& e, Kundenanzeige& anzeige, QObject* eltern)
+Verkauf::Verkauf(data::Tdm_datenbank& dm, const Einstellungen& e, Kundenanzeige& anzeige, QObject* eltern)
     : QObject(eltern), m_dm(dm), m_e(e), m_anzeige(anzeige) {}
 
 bool Verkauf::fuenfCent() const { return m_e.zahl(QStringLiteral("rg_banknoten.ItemIndex")) == 1; }
 
 void Verkauf::laden() {
     m_positionen.clear();
-    QSqlQuery& q = m_dm.ausfuehren(m_dm.lokal(),
-                                   QStringLiteral("select ID_Artikelposition, Artikel, ArtikelName, Menge, Preis, Rabatt, "
-                                                  "Text, Gesamt, Einheit, Einkaufspreis, Info, Zusatztext1 "
-                                                  "from Artikelpositionen order by ID_Artikelposition"));
-    while (q.next()) {
+    const QList<data::Zeile> zeilen = m_dm.lokal().lesen(
+        QStringLiteral("select ID_Artikelposition, Artikel, ArtikelName, Menge, Preis, Rabatt, Text, Einheit, "
+                       "Einkaufspreis, Info, Zusatztext1 from Artikelpositionen order by ID_Artikelposition"));
+    for (const data::Zeile& z : zeilen) {
         Position p;
-        p.id = q.value(0).toInt();
-        p.artikel = q.value(1).toString();
-        p.artikelName = q.value(2).toString();
-        p.menge = q.value(3).toDouble();
-        p.preis = q.value(4).toDouble();
-        p.rabatt = q.value(5).toDouble();
-        p.text = q.value(6).toString();
-        p.gesamt = q.value(7).toDouble();
-        p.einheit = q.value(8).toString();
-        p.einkaufspreis = q.value(9).toDouble();
-        p.info = q.value(10).toString();
-        p.zusatztext1 = q.value(11).toString();
+        p.id = z[0].toInt();
+        p.artikel = z[1].toString();
+        p.artikelName = z[2].toString();
+        p.menge = Menge::ausDouble(z[3].toDouble());
+        p.preis = Geld::ausDouble(z[4].toDouble());
+        p.rabatt = Prozent::ausDouble(z[5].toDouble());
+        p.text = z[6].toString();
+        p.einheit = z[7].toString();
+        p.einkaufspreis = z[8].toDouble();
+        p.info = z[9].toString();
+        p.zusatztext1 = z[10].toString();
         m_positionen << p;
     }
-    q.finish();
     m_auswahl = m_positionen.isEmpty() ? -1 : 0;
     summeBerechnen();
 }
@@ -58,15 +53,10 @@ void Verkauf::auswahlSetzen(int zeile) {
 void Verkauf::auswahlHoch() { auswahlSetzen(m_auswahl - 1); }
 void Verkauf::auswahlRunter() { auswahlSetzen(m_auswahl + 1); }
 
-void Verkauf::protokoll(const QString& text) {
-    m_dm.ProtokollEintragen(QString(), text.left(150), QDateTime::currentDateTime());
-}
-
-void Verkauf::hinzufuegen(const QString& artikel, const QString& name, const QString& einheit, double menge,
-                          double preis) {
+void Verkauf::hinzufuegen(const QString& artikel, const QString& name, const QString& einheit, Menge menge, Geld preis) {
     if (m_positionen.isEmpty()) {
         // First position: the screen starts from zero.
-        m_gesamt = m_bargeld = m_wechselgeld = 0;
+        m_gesamt = m_bargeld = m_wechselgeld = Geld();
         m_bar = QStringLiteral("0");
         m_anzeige.neuerVerkauf();
     }
@@ -77,15 +67,13 @@ void Verkauf::hinzufuegen(const QString& artikel, const QString& name, const QSt
     p.einheit = einheit;
     p.menge = menge;
     p.preis = preis;
-    p.gesamt = PositionsBetrag(menge, preis, 0);
-    m_dm.ausfuehren(m_dm.lokal(),
-                    QStringLiteral("insert into Artikelpositionen (ID_Artikelposition, Artikel, ArtikelName, Menge, "
-                                   "Preis, Rabatt, Text, Gesamt, Einheit, Einkaufspreis, Baustein, Info, Zusatztext1, "
-                                   "Groessenbezeichnung, Seriennummer, AnzahlTickets) "
-                                   "values (?, ?, ?, ?, ?, 0, '', ?, ?, 0, '', '', '', '', '', 0)"),
-                    {p.id, p.artikel, p.artikelName, p.menge, p.preis, p.gesamt, p.einheit});
+    m_dm.lokal().ausfuehren(
+        QStringLiteral("insert into Artikelpositionen (ID_Artikelposition, Artikel, ArtikelName, Menge, Preis, Rabatt, "
+                       "Text, Gesamt, Einheit, Einkaufspreis, Baustein, Info, Zusatztext1, Groessenbezeichnung, "
+                       "Seriennummer, AnzahlTickets) values (?, ?, ?, ?, ?, 0, '', ?, ?, 0, '', '', '', '', '', 0)"),
+        {p.id, p.artikel, p.artikelName, p.menge.alsDouble(), p.preis.alsDouble(), p.betrag().alsDouble(), p.einheit});
     m_positionen << p;
-    m_auswahl = m_positionen.size() - 1;
+    m_auswahl = int(m_positionen.size()) - 1;
     emit positionEingefuegt();
     summeBerechnen();
     m_anzeige.artikelHinzugefuegt(name.trimmed().left(18), m_gesamt);
@@ -93,7 +81,7 @@ void Verkauf::hinzufuegen(const QString& artikel, const QString& name, const QSt
 
 void Verkauf::ArtikelHinzufuegen(const TArtikelDatenX& a) {
     if (a.Artikel.trimmed().isEmpty() || a.Artikel.trimmed() == QLatin1String("-1")) return;
-    hinzufuegen(a.Artikel, a.Name, a.Einheit, 1, a.Artikelpreis_1);
+    hinzufuegen(a.Artikel, a.Name, a.Einheit, Menge::roh(1000), Geld::ausDouble(a.Artikelpreis_1));
 }
 
 Barcode Verkauf::BarcodeAuswerten(const QString& code, const Einstellungen& e) {
@@ -122,8 +110,8 @@ Barcode Verkauf::BarcodeAuswerten(const QString& code, const Einstellungen& e) {
                               : QStringLiteral("Preis aus Barcode auslesen fehlgeschalgen!")) +
                      QLatin1Char('\r') + grund);
     }
-    if (gewicht) b.menge = wert / 1000.0;
-    else b.preis = wert / 100.0;
+    if (gewicht) b.menge = Menge::roh(wert); // grams are thousandths of a kilogram
+    else b.preis = Geld::roh(wert);
     return b;
 }
 
@@ -133,23 +121,24 @@ void Verkauf::BarcodeEingeben(const QString& eingabe) {
     const Barcode b = BarcodeAuswerten(code, m_e);
     const QString artikel = m_dm.ArtikelVonBarcode(b.suchcode);
     if (artikel == QLatin1String("-17")) throw BarcodeUnbekannt(Tfrm_strings::text("sm_24"));
-    const TArtikelDaten a = m_dm.ArtikelDatenLesen(artikel);
+    const data::TArtikelDaten a = m_dm.ArtikelDatenLesen(artikel);
     if (!a.gefunden) throw Fehler(Tfrm_strings::text("sm_26"));
-    hinzufuegen(a.Artikel, a.Name_AR, a.Einheit, b.menge.value_or(1.0), b.preis.value_or(a.Preis[0]));
+    hinzufuegen(a.Artikel, a.Name_AR, a.Einheit, b.menge.value_or(Menge::roh(1000)),
+                b.preis.value_or(Geld::ausDouble(a.Preis[0])));
 }
 
-double Verkauf::tastenwert(const char* fehlerId) const {
-    bool ok = false;
-    const double v = Regional::locale().toDouble(m_bar.trimmed(), &ok);
-    if (!ok) throw Fehler(Tfrm_strings::text(fehlerId));
-    return v;
+template <class Wert> Wert Verkauf::tastenwert(const char* fehlerId) const {
+    Wert w;
+    if (!Wert::ausText(m_bar, w)) throw Fehler(Tfrm_strings::text(fehlerId));
+    return w;
 }
 
 void Verkauf::zeileSchreiben(const Position& p) {
-    m_dm.ausfuehren(m_dm.lokal(),
-                    QStringLiteral("update Artikelpositionen set Menge = ?, Preis = ?, Rabatt = ?, Gesamt = ?, Info = ?, "
-                                   "Zusatztext1 = ? where ID_Artikelposition = ?"),
-                    {p.menge, p.preis, p.rabatt, p.gesamt, p.info, p.zusatztext1, p.id});
+    m_dm.lokal().ausfuehren(
+        QStringLiteral("update Artikelpositionen set Menge = ?, Preis = ?, Rabatt = ?, Gesamt = ?, Info = ?, "
+                       "Zusatztext1 = ? where ID_Artikelposition = ?"),
+        {p.menge.alsDouble(), p.preis.alsDouble(), p.rabatt.alsDouble(), p.betrag().alsDouble(), p.info, p.zusatztext1,
+         p.id});
 }
 
 void Verkauf::tasteDruecken(int tag) {
@@ -163,12 +152,16 @@ void Verkauf::tasteDruecken(int tag) {
     } else if (tag == Taste::Loeschen) {
         m_bar = QStringLiteral("0");
     } else if (tag == Taste::Bar) {
-        const double bar = tastenwert("sm_4");
-        m_bargeld = bar;
+        m_bargeld = tastenwert<Geld>("sm_4");
         m_bar = QStringLiteral("0");
         wechselgeldBerechnen();
     } else if (tag == Taste::Menge || tag == Taste::Preis || tag == Taste::Rabatt) {
-        const double wert = tastenwert(tag == Taste::Rabatt ? "sm_6" : "sm_5");
+        Menge menge;
+        Geld preis;
+        Prozent rabatt;
+        if (tag == Taste::Menge) menge = tastenwert<Menge>("sm_5");
+        else if (tag == Taste::Preis) preis = tastenwert<Geld>("sm_5");
+        else rabatt = tastenwert<Prozent>("sm_6");
         if (!m_positionen.isEmpty() && m_auswahl >= 0) {
             // Work on copies: the table and the list change together or not at all.
             QVector<Position> neu = m_positionen;
@@ -178,10 +171,9 @@ void Verkauf::tasteDruecken(int tag) {
             else zeilen << m_auswahl;
             for (int i : zeilen) {
                 Position& p = neu[i];
-                if (tag == Taste::Menge) p.menge = wert;
-                else if (tag == Taste::Preis) p.preis = wert, p.info += QStringLiteral("PM");
-                else p.rabatt = wert, p.info += QStringLiteral("RM");
-                p.gesamt = PositionsBetrag(p.menge, p.preis, p.rabatt);
+                if (tag == Taste::Menge) p.menge = menge;
+                else if (tag == Taste::Preis) p.preis = preis, p.info += QStringLiteral("PM");
+                else p.rabatt = rabatt, p.info += QStringLiteral("RM");
                 zeileSchreiben(p);
             }
             m_positionen = neu;
@@ -205,28 +197,28 @@ void Verkauf::ZusatztextSetzen(const QString& text) {
 void Verkauf::PositionLoeschen() {
     if (m_positionen.isEmpty() || m_auswahl < 0) return;
     const Position p = m_positionen.at(m_auswahl);
-    protokoll(QStringLiteral("Artikel Shopkasse ") + p.artikel + QStringLiteral(" gelöscht"));
-    m_dm.ausfuehren(m_dm.lokal(), QStringLiteral("delete from Artikelpositionen where ID_Artikelposition = ?"), {p.id});
+    m_dm.protokoll(QStringLiteral("Artikel Shopkasse ") + p.artikel + QStringLiteral(" gelöscht"));
+    m_dm.lokal().ausfuehren(QStringLiteral("delete from Artikelpositionen where ID_Artikelposition = ?"), {p.id});
     m_positionen.removeAt(m_auswahl);
-    if (m_auswahl >= m_positionen.size()) m_auswahl = m_positionen.size() - 1;
+    if (m_auswahl >= m_positionen.size()) m_auswahl = int(m_positionen.size()) - 1;
     summeBerechnen();
     m_anzeige.gesamtZeigen(m_gesamt);
 }
 
 void Verkauf::alleLoeschen() {
-    m_dm.ausfuehren(m_dm.lokal(), QStringLiteral("delete  from Artikelpositionen"));
+    m_dm.lokal().ausfuehren(QStringLiteral("delete  from Artikelpositionen"));
     m_positionen.clear();
     m_auswahl = -1;
 }
 
-void Verkauf::mwstSetzen(const std::array<double, 4>& mwst) {
+void Verkauf::mwstSetzen(const std::array<Geld, 4>& mwst) {
     m_mwst = mwst;
     emit geaendert();
 }
 
 void Verkauf::neuerVerkaufZuruecksetzen() {
-    m_gesamt = m_bargeld = m_wechselgeld = 0;
-    m_mwst.fill(0);
+    m_gesamt = m_bargeld = m_wechselgeld = Geld();
+    m_mwst.fill(Geld());
     m_bar = QStringLiteral("0");
     m_anzeige.neuerVerkauf();
 }
@@ -238,43 +230,49 @@ void Verkauf::NeuerVerkauf() {
 }
 
 void Verkauf::Abbrechen(const QString& verkaeufer) {
-    protokoll(QStringLiteral("Kassa: ") + m_e.text(QStringLiteral("ed_kassanummer.Text")) + QStringLiteral(" Verk.: ") +
-              verkaeufer + QStringLiteral("  Barverkauf wurde abgebrochen"));
+    m_dm.protokoll(QStringLiteral("Kassa: ") + m_e.text(QStringLiteral("ed_kassanummer.Text")) +
+                   QStringLiteral(" Verk.: ") + verkaeufer + QStringLiteral("  Barverkauf wurde abgebrochen"));
     neuerVerkaufZuruecksetzen();
     alleLoeschen();
     emit geaendert();
 }
 
+Geld Verkauf::summe(const QVector<Position>& positionen) const {
+    Geld s;
+    for (const Position& p : positionen) s += p.betrag();
+    return fuenfCent() ? RundenAufFuenfCent(s) : s;
+}
+
 void Verkauf::summeBerechnen() {
     if (m_speichern) return;
-    double summe = 0;
-    for (const Position& p : m_positionen) summe += RundenAufCent(p.preis * p.menge * (100.0 - p.rabatt) / 100.0);
-    m_gesamt = fuenfCent() ? RundenAufFuenfCent(summe) : RundenAufCent(summe);
-    m_mwst.fill(0);
+    m_gesamt = summe(m_positionen);
+    m_mwst.fill(Geld());
     wechselgeldBerechnen();
     emit geaendert();
 }
 
 void Verkauf::wechselgeldBerechnen() {
-    m_wechselgeld = 0;
-    const double differenz = RundenAufCent(m_bargeld - m_gesamt);
-    if (differenz > 0) {
+    m_wechselgeld = Geld();
+    const Geld differenz = m_bargeld - m_gesamt;
+    if (differenz > Geld()) {
         m_wechselgeld = differenz;
         m_anzeige.rueckgeldZeigen(m_gesamt, m_wechselgeld);
     }
 }
 
-void Verkauf::Geldtaste(double betrag) {
+void Verkauf::Geldtaste(Geld betrag) {
     m_bargeld += betrag;
     wechselgeldBerechnen();
     emit geaendert();
 }
 
 void Verkauf::Zahlentaste(const QString& beschriftung) {
-    bool ok = false;
-    const double betrag = Regional::locale().toDouble(beschriftung.trimmed(), &ok);
+    Geld betrag;
+    const bool ok = Geld::ausText(beschriftung, betrag);
     if (ok) m_bargeld += betrag;
     wechselgeldBerechnen();
     emit geaendert();
     if (!ok) throw Fehler(Tfrm_strings::text("sm_1"));
 }
+
+} // namespace kasse

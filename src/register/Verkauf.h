@@ -1,6 +1,7 @@
 #pragma once
-#include "register/ArtikelDatenX.h"
 #include "basis/Fehler.h"
+#include "basis/Geld.h"
+#include "register/ArtikelDatenX.h"
 
 #include <QObject>
 #include <QString>
@@ -8,25 +9,34 @@
 #include <array>
 #include <optional>
 
-class Tdm_datenbank;
 namespace basis {
 class Einstellungen;
 }
+namespace data {
+class Tdm_datenbank;
+}
+
+namespace kasse {
+
 class Kundenanzeige;
 
 // One position of the sale being entered (a row of the local table).
 struct Position {
     int id = 0;
     QString artikel, artikelName, text, einheit, info, zusatztext1;
-    double menge = 0, preis = 0, rabatt = 0, gesamt = 0, einkaufspreis = 0;
-    // Shown unrounded in the grid.
-    double betrag() const { return (100.0 - rabatt) * preis * menge / 100.0; }
+    basis::Menge menge;
+    basis::Geld preis;
+    basis::Prozent rabatt;
+    double einkaufspreis = 0;
+    // The position's amount, rounded once: the grid, the total and the stored sale agree.
+    basis::Geld betrag() const { return basis::PositionsBetrag(menge, preis, rabatt); }
 };
 
 // What a scanned code asks for: the code to look up and an optional weight or price.
 struct Barcode {
     QString suchcode;
-    std::optional<double> menge, preis;
+    std::optional<basis::Menge> menge;
+    std::optional<basis::Geld> preis;
 };
 
 // An unknown barcode: the register beeps before showing the message.
@@ -41,12 +51,12 @@ constexpr int Komma = 10, Minus = 100, Loeschen = 200, Bar = 300, Menge = 400, P
 }
 
 // The sale being entered: positions in the local table, the keypad, the
-// running total, cash given and change. Errors are thrown as basis::Fehler with the
+// running total, cash given and change. Errors are thrown as Fehler with the
 // catalogue text; nothing changes when one is thrown.
 class Verkauf : public QObject {
     Q_OBJECT
 public:
-    Verkauf(Tdm_datenbank& dm, const basis::Einstellungen& e, Kundenanzeige& anzeige, QObject* eltern = nullptr);
+    Verkauf(data::Tdm_datenbank& dm, const basis::Einstellungen& e, Kundenanzeige& anzeige, QObject* eltern = nullptr);
 
     // Reads the local table again (e.g. positions left by an earlier run).
     void laden();
@@ -68,17 +78,20 @@ public:
     void NeuerVerkauf();
     void Abbrechen(const QString& verkaeufer);
 
-    void Geldtaste(double betrag);
+    void Geldtaste(basis::Geld betrag);
     void Zahlentaste(const QString& beschriftung);
 
-    double gesamtbetrag() const { return m_gesamt; }
-    double baranzeige() const { return m_bargeld; }
-    double wechselgeld() const { return m_wechselgeld; }
+    basis::Geld gesamtbetrag() const { return m_gesamt; }
+    basis::Geld baranzeige() const { return m_bargeld; }
+    basis::Geld wechselgeld() const { return m_wechselgeld; }
     // VAT per rate A to D, shown once a sale is stored; a change of the positions clears them.
-    const std::array<double, 4>& mwst() const { return m_mwst; }
-    void mwstSetzen(const std::array<double, 4>& mwst);
+    const std::array<basis::Geld, 4>& mwst() const { return m_mwst; }
+    void mwstSetzen(const std::array<basis::Geld, 4>& mwst);
+    // The total of the positions as the register computes it (five-cent mode included).
+    basis::Geld summe(const QVector<Position>& positionen) const;
     // While a sale is being stored the total is not recomputed.
     void speichernLaeuft(bool an) { m_speichern = an; }
+    bool speichern() const { return m_speichern; }
     bool fuenfCent() const;
 
 signals:
@@ -86,22 +99,24 @@ signals:
     void positionEingefuegt();
 
 private:
-    double tastenwert(const char* fehlerId) const;
-    void hinzufuegen(const QString& artikel, const QString& name, const QString& einheit, double menge, double preis);
+    template <class Wert> Wert tastenwert(const char* fehlerId) const;
+    void hinzufuegen(const QString& artikel, const QString& name, const QString& einheit, basis::Menge menge,
+                     basis::Geld preis);
     void zeileSchreiben(const Position& p);
     void alleLoeschen();
     void neuerVerkaufZuruecksetzen();
     void summeBerechnen();
     void wechselgeldBerechnen();
-    void protokoll(const QString& text);
 
-    Tdm_datenbank& m_dm;
+    data::Tdm_datenbank& m_dm;
     const basis::Einstellungen& m_e;
     Kundenanzeige& m_anzeige;
     QVector<Position> m_positionen;
     int m_auswahl = -1;
     QString m_bar = QStringLiteral("0");
-    double m_gesamt = 0, m_bargeld = 0, m_wechselgeld = 0;
-    std::array<double, 4> m_mwst{};
+    basis::Geld m_gesamt, m_bargeld, m_wechselgeld;
+    std::array<basis::Geld, 4> m_mwst{};
     bool m_speichern = false;
 };
+
+} // namespace kasse

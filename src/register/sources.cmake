@@ -9,3 +9,8 @@ list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Abschluss.h
 )
 list(APPEND ORVENPOS_UI ${CMAKE_CURRENT_LIST_DIR}/KassenSeite.cpp ${CMAKE_CURRENT_LIST_DIR}/KassenSeite.h)
+list(APPEND ORVENPOS_KERN
+  ${CMAKE_CURRENT_LIST_DIR}/Abschlussports.h
+  ${CMAKE_CURRENT_LIST_DIR}/Fiskalzustand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Fiskalzustand.h
+)

@@ -72,7 +72,8 @@ QByteArray Rtf::schreiben(const QTextDocument& dokument) {
                 g += "\\highlight" +
                      QByteArray::number(index(farben, QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue())) + 1);
             }
-            g += ' ';
+            // The blank ends a control word; right after "{" it would be text.
+            if (g.size() > 1) g += ' ';
             textAnhaengen(g, f.text());
             koerper += g + '}';
         }

@@ -17,6 +17,8 @@
 
 using namespace basis;
 
+namespace shell {
+
 RadioGruppe::RadioGruppe(const QString& titel, const QStringList& eintraege, QWidget* eltern)
     : QGroupBox(titel, eltern), m_gruppe(new QButtonGroup(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -100,3 +102,5 @@ void EinstellungBinder::binden(QWidget* w, Einstellungen& e, const QString& k) {
     else if (auto* ab = qobject_cast<QAbstractButton*>(w))
         zurueck(ab, e, k, &QAbstractButton::toggled, [](QAbstractButton* x) { return QVariant(x->isChecked()); });
 }
+
+} // namespace shell

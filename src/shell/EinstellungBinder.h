@@ -3,10 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+class QButtonGroup;
 namespace basis {
 class Einstellungen;
 }
-class QButtonGroup;
+
+namespace shell {
 
 // A titled group of radio buttons with an item index, like the old radio groups.
 class RadioGruppe : public QGroupBox {
@@ -32,3 +34,5 @@ void binden(QWidget* widget, basis::Einstellungen& e, const QString& schluessel)
 // Binds by object name: "<objectName>.<property>".
 void binden(QWidget* widget, basis::Einstellungen& e, const char* eigenschaft);
 } // namespace EinstellungBinder
+
+} // namespace shell

@@ -1,7 +1,11 @@
 #include "shell/EinstellungenSeite.h"
 
-#include "shell/EinstellungBinder.h"
 #include "basis/Einstellungen.h"
+#include "data/Tdm_datenbank.h"
+#include "shell/EinstellungBinder.h"
+#include "shell/Fehlergrenze.h"
+#include "shell/Kasse.h"
+#include "shell/Meldungen.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -22,6 +26,8 @@
 
 using namespace basis;
 
+namespace shell {
+
 namespace {
 template <typename W> W* benannt(W* w, const char* name) {
     w->setObjectName(QLatin1String(name));
@@ -39,8 +45,10 @@ const std::pair<const char*, QColor> kFarben[] = {
 };
 } // namespace
 
-EinstellungenSeite::EinstellungenSeite(Einstellungen& e, QWidget* eltern)
-    : QWidget(eltern), m_e(e), m_zusatztext(new QTextEdit(this)) {
+EinstellungenSeite::EinstellungenSeite(Kasse& k, QWidget* eltern)
+    : Reiter(QStringLiteral("ts_settings"), QStringLiteral("Einstellungen"), true, eltern), m_kasse(k),
+      m_zusatztext(new QTextEdit(this)) {
+    Einstellungen& e = k.einstellungen();
     auto* haupt = new QHBoxLayout(this);
     auto* links = new QVBoxLayout;
     haupt->addLayout(links, 1);
@@ -71,7 +79,9 @@ EinstellungenSeite::EinstellungenSeite(Einstellungen& e, QWidget* eltern)
                         QStringLiteral("CHF"), QStringLiteral("SFr"), QStringLiteral("ILS"), QStringLiteral("RUB"),
                         QStringLiteral("SAR"), QStringLiteral("AUD"), QStringLiteral("INR")});
     EinstellungBinder::binden(waehrung, e, "Text");
-    connect(waehrung, &QComboBox::activated, this, [this, waehrung] { emit waehrungGewaehlt(waehrung->currentText().trimmed()); });
+    // Choosing from the list takes effect at once; typing needs a restart.
+    connect(waehrung, &QComboBox::activated, this,
+            [this, waehrung] { m_kasse.zustand().Waehrungssymbol = waehrung->currentText().trimmed(); });
     kasse->addRow(QStringLiteral("Währung"), waehrung);
     auto* hinweis = benannt(new QLabel(QStringLiteral("Währungskürzel hier eingeben.\nAchtung keine Punkte und Beistriche\n"
                                                       "sondern nur Buchstaben oder Währungssymbol\nhier eingeben und "
@@ -146,7 +156,13 @@ EinstellungenSeite::EinstellungenSeite(Einstellungen& e, QWidget* eltern)
 
     auto* upgrade = benannt(new QPushButton(QStringLiteral("Upgrade"), this), "btn_upgrade");
     upgrade->setVisible(false);
-    connect(upgrade, &QPushButton::clicked, this, &EinstellungenSeite::upgradeAngefordert);
+    connect(upgrade, &QPushButton::clicked, this, [this] {
+        sicher(this, [this] {
+            const QStringList gelaufen = m_kasse.datenbank().SchemaErweitern();
+            Meldungen::zeigen(this, gelaufen.isEmpty() ? QStringLiteral("Datenbank ist aktuell.")
+                                                       : QStringLiteral("Datenbank wurde erweitert."));
+        });
+    });
     links->addWidget(upgrade);
     auto* neustart = new QLabel(QStringLiteral("If you make changes please restart application to take over changes"), this);
     neustart->setWordWrap(true);
@@ -158,6 +174,8 @@ EinstellungenSeite::EinstellungenSeite(Einstellungen& e, QWidget* eltern)
     rechts->addWidget(formatleiste());
     m_zusatztext->setObjectName(QStringLiteral("me_zusatztext"));
     m_zusatztext->setAcceptRichText(true);
+    // The editor works on the core's document: what is saved at close is what is shown.
+    m_zusatztext->setDocument(&k.informationstext());
     rechts->addWidget(m_zusatztext, 1);
     haupt->addLayout(rechts, 1);
 }
@@ -231,3 +249,5 @@ QWidget* EinstellungenSeite::formatleiste() {
     l->addStretch();
     return leiste;
 }
+
+} // namespace shell

@@ -1,24 +1,21 @@
 #pragma once
-#include <QWidget>
+#include "shell/Reiter.h"
 
-namespace basis {
-class Einstellungen;
-}
 class QTextEdit;
 
+namespace shell {
+
 // The general settings page "Einstellungen" (ts_settings).
-class EinstellungenSeite : public QWidget {
+class EinstellungenSeite : public Reiter {
     Q_OBJECT
 public:
-    EinstellungenSeite(basis::Einstellungen& e, QWidget* eltern = nullptr);
+    explicit EinstellungenSeite(Kasse& kasse, QWidget* eltern = nullptr);
     QTextEdit* zusatztext() const { return m_zusatztext; }
-
-signals:
-    void upgradeAngefordert();
-    void waehrungGewaehlt(const QString& symbol);
 
 private:
     QWidget* formatleiste();
-    basis::Einstellungen& m_e;
+    Kasse& m_kasse;
     QTextEdit* m_zusatztext;
 };
+
+} // namespace shell

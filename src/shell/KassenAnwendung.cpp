@@ -11,6 +11,8 @@
 
 using namespace basis;
 
+namespace shell {
+
 namespace {
 QString klassenname(const std::exception& e) {
     int status = 0;
@@ -31,10 +33,11 @@ KassenAnwendung::KassenAnwendung(int& argc, char** argv) : QApplication(argc, ar
 
 QString KassenAnwendung::fehlertext(const std::exception& e) {
     const QString text = nachricht(e);
-    if (text.toUpper().contains(QLatin1String("CANVAS")))
-        return QStringLiteral("Damit das Programm korrekt funktioniert\rlegen Sie bitte einen Standarddrucker unter "
-                              "Windows fest!\r\rPlease set a standardprinter under windows otherwise you get "
-                              "errormessages!");
+    // A printer that cannot print: tell the user where to look, then what happened.
+    if (dynamic_cast<const DruckFehler*>(&e))
+        return QStringLiteral("Damit das Programm korrekt funktioniert\rlegen Sie bitte einen Standarddrucker "
+                              "fest!\r\rPlease set a standardprinter otherwise you get errormessages!\r\r") +
+               text;
     return klassenname(e) + QStringLiteral("\r") + text;
 }
 
@@ -52,3 +55,5 @@ bool KassenAnwendung::notify(QObject* empfaenger, QEvent* ereignis) {
     }
     return false;
 }
+
+} // namespace shell

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <exception>
 
+namespace shell {
+
 // The application object: every error no handler caught ends here, is shown,
 // and the register goes on.
 class KassenAnwendung : public QApplication {
@@ -13,3 +15,5 @@ public:
     static QString fehlertext(const std::exception& e);
     static void globalerFehler(const std::exception& e);
 };
+
+} // namespace shell

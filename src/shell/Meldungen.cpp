@@ -10,6 +10,8 @@
 
 using namespace basis;
 
+namespace shell {
+
 namespace {
 QString titelOder(const QString& titel) { return titel.isEmpty() ? Tfrm_strings::text("lbl_barverkauf") : titel; }
 
@@ -61,3 +63,5 @@ std::optional<QString> Meldungen::pinAbfragen(QWidget* eltern) {
     if (d.exec() != QDialog::Accepted) return std::nullopt;
     return d.textValue();
 }
+
+} // namespace shell

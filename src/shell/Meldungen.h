@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace shell {
+
 // Message boxes of the register. "\r" in a text is a line break. With the
 // environment variable ORVENPOS_MELDUNGEN=stderr (unattended runs) the text goes
 // to standard error and the box is not shown: questions answer No, inputs cancel.
@@ -15,3 +17,5 @@ bool frage(QWidget* eltern, const QString& text, const QString& titel = {});
 std::optional<QString> pinAbfragen(QWidget* eltern);
 bool unbeaufsichtigt();
 } // namespace Meldungen
+
+} // namespace shell

@@ -5,6 +5,7 @@
 #include "basis/Instanzsperre.h"
 #include "shell/KassenAnwendung.h"
 #include "shell/Meldungen.h"
+#include "shell/Kasse.h"
 #include "shell/Tfrm_barverkauf.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 using namespace basis;
+
+namespace shell {
 
 namespace {
 int g_signalPaar[2] = {-1, -1};
@@ -61,7 +64,9 @@ int Programmstart(int argc, char** argv) {
         return 1;
     }
     QDir().mkpath(Datenordner::konfigurationsordner());
-    Tfrm_barverkauf fenster(ordner, QDir(Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
+    // The register first, then the window that shows it: the core outlives every widget.
+    Kasse kasse(ordner, QDir(Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
+    Tfrm_barverkauf fenster(kasse);
     if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
         QGuiApplication::platformName() == QLatin1String("vnc"))
         fenster.resize(1280, 800);
@@ -69,3 +74,5 @@ int Programmstart(int argc, char** argv) {
     fenster.showMaximized();
     return app.exec();
 }
+
+} // namespace shell

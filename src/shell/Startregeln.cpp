@@ -1,21 +1,17 @@
 #include "shell/Startregeln.h"
 
 #include "basis/Einstellungen.h"
+#include "basis/Texte.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 using namespace basis;
 
+namespace shell {
+
 bool Startregeln::PinGueltig(const QString& eingabe, const QString& konfiguriert) {
     return eingabe == konfiguriert || eingabe == kServicePin;
-}
-
-QString Startregeln::AnfuehrungszeichenEntfernen(const QString& text) {
-    QString t = text;
-    if (t.startsWith(QLatin1Char('"'))) t.remove(0, 1);
-    if (t.endsWith(QLatin1Char('"'))) t.chop(1);
-    return t;
 }
 
 QString Startregeln::HauptdatenbankDatei(const Einstellungen& e, const QString& datenordner) {
@@ -34,8 +30,9 @@ QString Startregeln::LokaleDatenbankDatei(const QString& datenordner) {
 }
 
 bool Startregeln::RksvMwStReihenfolgeGueltig(const TMwStSaetze& m) {
-    if (m.A == 20 && m.B == 10 && m.C == 13 && m.D == 0) return true;
-    return m.A == 5 || m.B == 5 || m.C == 5 || m.D == 5;
+    const auto p = [](int prozent) { return Prozent::roh(prozent * 100); };
+    if (m.A == p(20) && m.B == p(10) && m.C == p(13) && m.D == p(0)) return true;
+    return m.A == p(5) || m.B == p(5) || m.C == p(5) || m.D == p(5);
 }
 
 QString Startregeln::Waehrungssymbol(const QString& eingabe) {
@@ -44,3 +41,5 @@ QString Startregeln::Waehrungssymbol(const QString& eingabe) {
     if (t.isEmpty()) return QStringLiteral("€");
     return t;
 }
+
+} // namespace shell

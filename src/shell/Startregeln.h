@@ -3,10 +3,10 @@
 
 namespace basis {
 class Einstellungen;
-}
-namespace basis {
 struct TMwStSaetze;
-}
+} // namespace basis
+
+namespace shell {
 
 // Decisions of the start-up sequence that need no window.
 namespace Startregeln {
@@ -15,8 +15,6 @@ inline const QString kServicePin = QStringLiteral("3607");
 
 // The configured PIN or the service PIN opens the register.
 bool PinGueltig(const QString& eingabe, const QString& konfiguriert);
-// Removes one leading and one trailing double quote.
-QString AnfuehrungszeichenEntfernen(const QString& text);
 // The main database: the configured folder when it is visible and exists (or a
 // "postgresql://" address), else the data folder.
 QString HauptdatenbankDatei(const basis::Einstellungen& e, const QString& datenordner);
@@ -27,3 +25,5 @@ bool RksvMwStReihenfolgeGueltig(const basis::TMwStSaetze& m);
 QString Waehrungssymbol(const QString& eingabe);
 
 } // namespace Startregeln
+
+} // namespace shell

@@ -1,41 +1,37 @@
 #pragma once
-#include "register/Kundenanzeige.h"
-#include "shell/Anwendung.h"
-
+#include <QList>
 #include <QWidget>
-#include <memory>
+#include <optional>
 
-namespace basis {
-class Einstellungen;
-}
-class Tdm_datenbank;
 class QTabWidget;
-class QPushButton;
-class KassenSeite;
-class EinstellungenSeite;
 
-// The main window: every screen of the register is a tab of pc_main.
+namespace shell {
+
+class Kasse;
+class Reiter;
+
+// The double-click on "Zahlbetrag": after the PIN when one is configured,
+// the administration view (all tabs) and the cashier view take turns.
+void verwaltungUmschalten(QWidget* eltern, Kasse& kasse);
+
+// The main window: every screen of the register is a tab of pc_main. The
+// window runs the start-up and close sequences of the core and shows their
+// outcome; what the register decides lives in the core object.
 class Tfrm_barverkauf : public QWidget {
     Q_OBJECT
 public:
-    Tfrm_barverkauf(const QString& datenordner, const QString& iniDatei, QWidget* eltern = nullptr);
+    explicit Tfrm_barverkauf(Kasse& kasse, QWidget* eltern = nullptr);
     ~Tfrm_barverkauf() override;
 
-    basis::Einstellungen& einstellungen() { return *m_einstellungen; }
-    Tdm_datenbank& datenbank() { return *m_dm; }
-    Anwendungszustand& zustand() { return m_zustand; }
-    const QString& datenordner() const { return m_datenordner; }
-    KassenSeite& kasse() { return *m_kasse; }
+    Kasse& kasse() { return m_kasse; }
+    // A tab by its object name ("ts_barverkauf", "ts_settings", ...), null when there is none.
+    Reiter* reiter(const QString& name) const;
 
-    // The start-up sequence; false when it was abandoned. Database failures raise.
+    // The start-up sequence; false when it was abandoned.
     bool FormShow();
     void lbl_betragDblClick();
     void btn_schliessenClick();
     void btn_shutdownClick();
-    void VerwaltungsansichtAnzeigen();
-
-    // Writes an audit row with the register's (empty) user name, cut to 150 characters.
-    void protokoll(const QString& text);
 
 signals:
     void startBeendet(bool erfolgreich);
@@ -48,26 +44,20 @@ protected:
 
 private:
     void aufbauen();
-    void einstellungenSeitenAufbauen(QTabWidget* innen);
     bool startAblauf();
-    bool pinPruefen();
-    void informationstextLaden();
-    void informationstextSpeichern() noexcept;
-    void startAbbrechen(const QString& meldung);
-    void tabSichtbar(const char* name, bool sichtbar);
+    std::optional<QString> pinFragen();
+    void startAbbrechen(const QString& meldung, const QString& fehler = {});
+    void tabSichtbar(Reiter* r, bool sichtbar);
+    void ansichtAnzeigen();
     void verstecktesUmschalten(const QString& schluessel);
-    void schliessenAblauf();
 
-    QString m_datenordner;
-    std::unique_ptr<basis::Einstellungen> m_einstellungen;
-    std::unique_ptr<Tdm_datenbank> m_dm;
-    Anwendungszustand m_zustand;
-    KeineKundenanzeige m_kundenanzeige;
+    Kasse& m_kasse;
     QTabWidget* m_pcMain = nullptr;
-    QTabWidget* m_pcEinstellungen = nullptr;
     QWidget* m_fuss = nullptr;
-    KassenSeite* m_kasse = nullptr;
-    EinstellungenSeite* m_einstellungenSeite = nullptr;
+    Reiter* m_register = nullptr;
+    QList<Reiter*> m_reiter; // every tab, inner settings tabs included
     bool m_gestartet = false;
-    bool m_geschlossen = false;
+    bool m_schliessenWartet = false;
 };
+
+} // namespace shell

@@ -1,7 +1,8 @@
 list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Startregeln.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Startregeln.h
-  ${CMAKE_CURRENT_LIST_DIR}/Anwendung.h
+  ${CMAKE_CURRENT_LIST_DIR}/Kasse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Kasse.h
 )
 list(APPEND ORVENPOS_UI
   ${CMAKE_CURRENT_LIST_DIR}/Meldungen.cpp ${CMAKE_CURRENT_LIST_DIR}/Meldungen.h
@@ -10,4 +11,7 @@ list(APPEND ORVENPOS_UI
   ${CMAKE_CURRENT_LIST_DIR}/EinstellungenSeite.cpp ${CMAKE_CURRENT_LIST_DIR}/EinstellungenSeite.h
   ${CMAKE_CURRENT_LIST_DIR}/Tfrm_barverkauf.cpp ${CMAKE_CURRENT_LIST_DIR}/Tfrm_barverkauf.h
   ${CMAKE_CURRENT_LIST_DIR}/Programmstart.cpp ${CMAKE_CURRENT_LIST_DIR}/Programmstart.h
+  ${CMAKE_CURRENT_LIST_DIR}/Reiter.cpp ${CMAKE_CURRENT_LIST_DIR}/Reiter.h
+  ${CMAKE_CURRENT_LIST_DIR}/Reiterliste.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Fehlergrenze.cpp ${CMAKE_CURRENT_LIST_DIR}/Fehlergrenze.h
 )

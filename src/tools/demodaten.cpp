@@ -16,9 +16,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     try {
         const QString ordner = Datenordner::anlegen();
-        Tdm_datenbank dm;
+        data::Tdm_datenbank dm;
         dm.HauptdatenbankOeffnen(QDir(ordner).filePath(QStringLiteral("ZumoVarelo.db")));
-        const int n = DemodatenAnlegen(dm);
+        const int n = data::DemodatenAnlegen(dm);
         // The information text shown on the register, unless the shop has its own.
         QFile info(QDir(ordner).filePath(QStringLiteral("Information.rtf")));
         if (!info.exists() && info.open(QIODevice::WriteOnly))

@@ -1,6 +1,7 @@
 #include "Testumgebung.h"
 #include "data/ExecuteAndWait.h"
 #include "data/Numerik.h"
+#include "data/Satz.h"
 #include "data/Tdm_datenbank.h"
 #include "data/Transaktion.h"
 #include "basis/Fehler.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace basis;
+using namespace data;
 
 namespace {
 
@@ -20,11 +22,11 @@ struct Datenbank : ::testing::Test {
         dm.LokaleDatenbankOeffnen(u.pfad("daten/ZumoVarelo_Lokal.db"));
     }
     void sql(const QString& s) {
-        QSqlQuery q(dm.haupt());
+        QSqlQuery q(dm.haupt().db());
         ASSERT_TRUE(q.exec(s)) << qPrintable(s);
     }
     int zahl(const QString& s) {
-        QSqlQuery q(dm.haupt());
+        QSqlQuery q(dm.haupt().db());
         EXPECT_TRUE(q.exec(s));
         return q.next() ? q.value(0).toInt() : -999;
     }
@@ -58,7 +60,7 @@ TEST_F(Datenbank, NummernSindMaximumPlusEinsUndBeginnenBeiEins) {
     EXPECT_EQ(dm.NeueKassenbuchID(1), 5); // per company
     EXPECT_EQ(dm.NeueKassenbuchID(3), 1);
 
-    QSqlQuery q(dm.lokal());
+    QSqlQuery q(dm.lokal().db());
     ASSERT_TRUE(q.exec("insert into Artikelpositionen (ID_Artikelposition) values (12)"));
     EXPECT_EQ(dm.NeueArtikelpositionID(), 13);
 }
@@ -112,10 +114,10 @@ TEST_F(Datenbank, ProtokollSchreibtKuerztBenutzerUndLoeschtNachZehnJahren) {
 
 TEST_F(Datenbank, TransaktionRolltZurueckWennNichtBestaetigt) {
     try {
-        Transaktion t(dm, "Test");
+        Transaktion t(dm.haupt(), "Test");
         verkaufszeile(1, 1);
         {
-            Transaktion innen(dm, "innen"); // joins the open one
+            Transaktion innen(dm.haupt(), "innen"); // joins the open one
             EXPECT_FALSE(innen.aeusserste());
             verkaufszeile(2, 1);
             innen.commit();
@@ -124,10 +126,10 @@ TEST_F(Datenbank, TransaktionRolltZurueckWennNichtBestaetigt) {
     } catch (const Fehler&) {
     }
     EXPECT_EQ(zahl("select count(*) from Barverkaeufe"), 0);
-    EXPECT_EQ(dm.transaktionsTiefe(), 0);
+    EXPECT_EQ(dm.haupt().transaktionsTiefe(), 0);
 
     {
-        Transaktion t(dm, "Test");
+        Transaktion t(dm.haupt(), "Test");
         verkaufszeile(1, 1);
         t.commit();
     }
@@ -135,10 +137,10 @@ TEST_F(Datenbank, TransaktionRolltZurueckWennNichtBestaetigt) {
 }
 
 TEST_F(Datenbank, BenutzerStempel) {
-    QSqlRecord zeile = dm.haupt().record("Artikelstamm");
-    BenutzerStempeln(zeile, QString(70, QLatin1Char('x')), QDateTime(QDate(2026, 5, 4), QTime(3, 2, 1)), dm.dialekt());
-    EXPECT_EQ(zeile.value("Benutzer").toString().size(), 50);
-    EXPECT_EQ(dm.dialekt().zeitLesen(zeile.value("Benutzerdatum")), QDateTime(QDate(2026, 5, 4), QTime(3, 2, 1)));
+    Satz zeile(BarverkaufSchema());
+    BenutzerStempeln(zeile, QString(70, QLatin1Char('x')), QDateTime(QDate(2026, 5, 4), QTime(3, 2, 1)));
+    EXPECT_EQ(zeile.wert(u"Benutzer").toString().size(), 50);
+    EXPECT_EQ(zeile.wert(u"Benutzerdatum").toDateTime(), QDateTime(QDate(2026, 5, 4), QTime(3, 2, 1)));
 }
 
 TEST(Numerik, RundungUndNetto) {
@@ -159,8 +161,6 @@ TEST(Numerik, RundungUndNetto) {
     EXPECT_DOUBLE_EQ(NettoAusBrutto(20, 120), 100);
     EXPECT_DOUBLE_EQ(NettoAusBrutto(0, 12.5), 12.5);
     EXPECT_DOUBLE_EQ(NettoAusBrutto(-100, 12.5), 12.5);
-    EXPECT_DOUBLE_EQ(PositionsBetrag(3, 1.99, 10), 5.37);
-    EXPECT_DOUBLE_EQ(PositionsBetrag(-1, 4.5, 0), -4.5);
 }
 
 TEST(ExecuteAndWaitTest, LiefertExitcodeOderMinusEins) {

@@ -1,33 +1,72 @@
+#include "Fixtures.h"
 #include "Testumgebung.h"
 #include "data/Schema.h"
 #include "data/Tdm_datenbank.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
-using namespace basis;
+using namespace data;
 
 namespace {
 
-QStringList spalten(Tdm_datenbank& dm, const QString& tabelle) { return dm.dialekt().spalten(dm.haupt(), tabelle); }
+QStringList spalten(Tdm_datenbank& dm, const QString& tabelle) { return dm.haupt().spalten(tabelle); }
 
-QVariant wert(Tdm_datenbank& dm, const QString& sql) {
-    QSqlQuery q(dm.haupt());
-    EXPECT_TRUE(q.exec(sql)) << qPrintable(sql);
-    return q.next() ? q.value(0) : QVariant();
-}
+QVariant wert(Tdm_datenbank& dm, const QString& sql) { return dm.haupt().wert(sql); }
 
 QString plan(Tdm_datenbank& dm, const QString& sql) {
-    QSqlQuery q(dm.haupt());
-    EXPECT_TRUE(q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql));
     QString p;
-    while (q.next()) p += q.value(3).toString() + QLatin1Char('\n');
+    for (const Zeile& z : dm.haupt().lesen(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)) p += z[3].toString() + '\n';
     return p;
 }
 
+QString typname(const Spalte& s) {
+    switch (s.typ) {
+    case Spaltentyp::Int: return "int";
+    case Spaltentyp::SmallInt: return "smallint";
+    case Spaltentyp::Long: return "long";
+    case Spaltentyp::Float: return "float";
+    case Spaltentyp::Text: return "text";
+    case Spaltentyp::Memo: return "memo";
+    case Spaltentyp::DatumZeit: return "datetime";
+    }
+    return {};
+}
+
 } // namespace
+
+// The tables as the data model defines them: order, types, widths, NOT NULL and the unsigned mark.
+TEST(Schema, TabellenWieImDatenmodell) {
+    QList<Tabelle> definiert = Schema::haupttabellen();
+    definiert << Schema::lokaltabellen();
+    for (const auto& [name, erwartet] : Fixtures::tabellen()) {
+        const auto t = std::find_if(definiert.begin(), definiert.end(), [&](const Tabelle& x) { return x.name == name; });
+        ASSERT_NE(t, definiert.end()) << qPrintable(name);
+        QStringList namen;
+        for (const Spalte& s : t->spalten) namen << s.name;
+        int vorher = -1;
+        for (const Fixtures::Spaltendefinition& e : erwartet) {
+            const int i = int(namen.indexOf(e.name));
+            ASSERT_GE(i, 0) << qPrintable(name + "." + e.name);
+            if (name != QLatin1String("Artikelstamm") || !e.typ.isEmpty()) {
+                EXPECT_GT(i, vorher) << "Reihenfolge " << qPrintable(name + "." + e.name);
+            }
+            vorher = i;
+            if (e.typ.isEmpty()) continue;
+            const Spalte& s = t->spalten.at(i);
+            EXPECT_EQ(typname(s), e.typ) << qPrintable(name + "." + e.name);
+            if (e.laenge) EXPECT_EQ(s.laenge, e.laenge) << qPrintable(name + "." + e.name);
+            EXPECT_EQ(s.notNull, e.notNull) << qPrintable(name + "." + e.name);
+            if (!e.standard.isEmpty()) EXPECT_EQ(s.standard, "'" + e.standard + "'") << qPrintable(name + "." + e.name);
+        }
+        // The sale table and the local positions hold nothing the data model does not name.
+        if (name == QLatin1String("Barverkaeufe") || name == QLatin1String("Artikelpositionen"))
+            EXPECT_EQ(t->spalten.size(), erwartet.size()) << qPrintable(name);
+    }
+}
 
 TEST(Schema, NeueDatenbankHatAlleTabellenSpaltenUndStammzeilen) {
     Testumgebung u;
@@ -55,11 +94,10 @@ TEST(Schema, NeueZeileTraegtDieUnsigniertMarkeA) {
     Testumgebung u;
     Tdm_datenbank dm;
     dm.HauptdatenbankOeffnen(u.hauptdatei());
-    QSqlQuery q(dm.haupt());
-    ASSERT_TRUE(q.exec("insert into Barverkaeufe (ID_Barverkaufspositionen, Firma, Periode_bv, Barverkauf_nr, "
+    dm.haupt().ausfuehren("insert into Barverkaeufe (ID_Barverkaufspositionen, Firma, Periode_bv, Barverkauf_nr, "
                        "Position_X, Filiale, Kassa, Erfassung, Kunde, Artikel, Menge, Preis, Rabatt, Einkaufspreis, "
                        "Status, Tagesabrechnung, Zahlungsart, KundeBruttoNetto) values (1, 1, 20120101, 1, 1, 0, 1, "
-                       "'2026-01-01 10:00:00', 0, 'x', 1, 1, 0, 0, 0, '1899-12-30 00:00:00', 0, 0)"));
+                       "'2026-01-01 10:00:00', 0, 'x', 1, 1, 0, 0, 0, '1899-12-30 00:00:00', 0, 0)");
     for (const char* s : {"Signaturzertifikat", "Zertifizierungsstellen", "JWSSignatur", "JWSString", "Zertifikat"})
         EXPECT_EQ(wert(dm, QStringLiteral("select %1 from Barverkaeufe").arg(QLatin1String(s))).toString(), "A") << s;
 }
@@ -128,8 +166,7 @@ TEST(Schema, ErweiternLegtEinstellungsspaltenUndArchivAnUndIstWiederholbar) {
     EXPECT_EQ(dm.SchemaErweitern().size(), 3);
     EXPECT_TRUE(spalten(dm, "Einstellungen").contains("RKSV"));
     EXPECT_EQ(spalten(dm, "Barverkaeufe"), spalten(dm, "BarverkaeufeVerschieben"));
-    QSqlQuery q(dm.haupt());
-    EXPECT_TRUE(q.exec("insert into BarverkaeufeVerschieben select * from Barverkaeufe"));
+    dm.haupt().ausfuehren("insert into BarverkaeufeVerschieben select * from Barverkaeufe");
     // Pressing the button again changes nothing and raises nothing.
     EXPECT_TRUE(dm.SchemaErweitern().isEmpty());
 
@@ -146,8 +183,8 @@ TEST(Schema, LokaleDatenbankHaeltNurDieErfassung) {
     Testumgebung u;
     Tdm_datenbank dm;
     dm.LokaleDatenbankOeffnen(u.pfad("daten/ZumoVarelo_Lokal.db"));
-    EXPECT_EQ(dm.lokal().tables(), QStringList{"Artikelpositionen"});
-    QSqlQuery q(dm.lokal());
+    EXPECT_EQ(dm.lokal().db().tables(), QStringList{"Artikelpositionen"});
+    QSqlQuery q(dm.lokal().db());
     ASSERT_TRUE(q.exec("insert into Artikelpositionen (ID_Artikelposition, Artikel) values (1, 'x')"));
     ASSERT_TRUE(q.exec("select Groesse, Menge5, FormelDrucken, Gesamt from Artikelpositionen"));
     ASSERT_TRUE(q.next());

@@ -1,201 +1,208 @@
-#include "Testumgebung.h"
+#include "Testladen.h"
+#include "basis/Einstellungen.h"
 #include "data/SqlDialect.h"
 #include "data/Tdm_datenbank.h"
 #include "register/Abschluss.h"
-#include "register/Kundenanzeige.h"
+#include "register/Fiskalzustand.h"
 #include "register/Verkauf.h"
-#include "shell/Anwendung.h"
-#include "basis/Einstellungen.h"
+#include "shell/Kasse.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 using namespace basis;
+using namespace data;
+using namespace kasse;
 
 namespace {
 
+// A receipt printer that fails as a real one can: the completion must roll back.
+class BrennenderDrucker : public Belegdrucker {
+public:
+    int vorbereitet = 0;
+    QList<int> gedruckt;
+    bool brennt = true;
+    void vorbereiten() override { ++vorbereitet; }
+    void drucken(const Beleg& b) override {
+        if (brennt) throw DruckFehler("Drucker brennt");
+        gedruckt << b.nummer;
+    }
+};
+
+class AbgelehnteKarte : public Kartenterminal {
+public:
+    int versuche = 0;
+    Antwort bezahlen(Geld) override {
+        ++versuche;
+        return {Ergebnis::Abgelehnt, QStringLiteral("Fehler bei Terminalbezahlung!\rKarte abgelehnt")};
+    }
+};
+
 struct AbschlussTest : ::testing::Test {
-    Testumgebung u;
-    Tdm_datenbank dm;
-    Einstellungen e{u.iniDatei()};
-    Anwendungszustand z;
-    KeineKundenanzeige anzeige;
-    std::unique_ptr<Verkauf> v;
-    std::unique_ptr<Abschluss> a;
+    Testladen laden;
+    Tdm_datenbank& dm = laden.dm();
+    Einstellungen& e = laden.e();
+    Verkauf& v = laden.verkauf();
 
     void SetUp() override {
-        dm.HauptdatenbankOeffnen(u.hauptdatei());
-        dm.LokaleDatenbankOeffnen(u.pfad("daten/ZumoVarelo_Lokal.db"));
-        e.setzen("ed_mwst_a.Text", "20");
-        e.setzen("ed_mwst_b.Text", "10");
-        e.setzen("cb_drucker.Text", "PDF");
-        artikel("A", 1, 12.00);
-        artikel("B", 2, 5.50);
-        artikel("C", 1, 3.00);
-        artikel("N", 7, 1.00); // no VAT band
-        v = std::make_unique<Verkauf>(dm, e, anzeige);
-        v->laden();
-        a = std::make_unique<Abschluss>(dm, e, z, *v, u.datenordner());
+        laden.artikel("A", 1, 12.00);
+        laden.artikel("B", 2, 5.50);
+        laden.artikel("C", 1, 3.00);
+        laden.artikel("N", 7, 1.00); // no VAT band
     }
-    void artikel(const QString& nr, int mwst, double preis) {
-        dm.ausfuehren(dm.haupt(), "insert into Artikelstamm (Artikel, Name_AR, MWST, Preis1, Einkaufspreis) values (?, ?, ?, ?, 1)",
-                      {nr, "Name " + nr, mwst, preis});
+    int abschliessen(Zahlknopf knopf) { return laden.kasse().abschliessen(knopf).nummer; }
+    void erfassen(const QString& nr, const char* preis, const char* menge = "1") {
+        laden.erfassen(nr, QString::fromUtf8(preis), QString::fromUtf8(menge));
     }
-    void erfassen(const QString& nr, double preis, double menge = 1) {
-        TArtikelDatenX d;
-        d.Artikel = nr;
-        d.Name = "Name " + nr;
-        d.Artikelpreis_1 = preis;
-        v->ArtikelHinzufuegen(d);
-        if (menge != 1) {
-            v->tasteDruecken(Taste::Loeschen);
-            for (QChar c : QString::number(menge)) v->tasteDruecken(c.digitValue());
-            v->tasteDruecken(Taste::Menge);
-        }
-    }
-    QList<QSqlRecord> zeilen(const QString& bedingung = "1=1") {
-        QSqlQuery q(dm.haupt());
-        EXPECT_TRUE(q.exec("select * from Barverkaeufe where " + bedingung + " order by ID_Barverkaufspositionen"));
-        QList<QSqlRecord> r;
-        while (q.next()) r << q.record();
-        return r;
-    }
-    int lokal() {
-        QSqlQuery q(dm.lokal());
-        q.exec("select count(*) from Artikelpositionen");
-        return q.next() ? q.value(0).toInt() : -1;
-    }
-    int protokoll(const QString& muster) {
-        QSqlQuery q(dm.haupt());
-        q.prepare("select count(*) from Protokoll where Aufzeichnung like ?");
-        q.addBindValue(muster);
-        q.exec();
-        return q.next() ? q.value(0).toInt() : -1;
+    void portsAendern(const std::function<void(Abschlussports&)>& aendern) {
+        Abschlussports p = laden.kasse().abschluss().ports();
+        aendern(p);
+        laden.kasse().abschluss().portsSetzen(p);
     }
     // The sale stays for another try: local positions and screen unchanged, nothing stored.
     void nichtsGespeichert(int positionen) {
-        EXPECT_TRUE(zeilen().isEmpty());
-        EXPECT_EQ(lokal(), positionen);
-        EXPECT_EQ(v->positionen().size(), positionen);
+        EXPECT_TRUE(laden.zeilen().isEmpty());
+        EXPECT_EQ(laden.lokaleZeilen(), positionen);
+        EXPECT_EQ(v.positionen().size(), positionen);
     }
 };
 
 } // namespace
 
 TEST_F(AbschlussTest, MwStAufteilungUndAlleSpaltenEinesBarverkaufs) {
-    erfassen("A", 12.00);
-    erfassen("B", 5.50);
-    EXPECT_EQ(a->abschliessen(Zahlknopf::Bargeld, {}), 1); // the first receipt on an empty table
-    const auto r = zeilen();
+    erfassen("A", "12");
+    erfassen("B", "5,50");
+    EXPECT_EQ(abschliessen(Zahlknopf::Bargeld), 1); // the first receipt on an empty table
+    const auto r = laden.zeilen();
     ASSERT_EQ(r.size(), 2);
     const struct {
         const char* spalte;
         QVariant wert;
     } erwartet[] = {
-        {"Barverkauf_nr", 1},       {"Firma", 1},           {"Periode_bv", 20120101}, {"Filiale", 0},
-        {"Kassa", 1},               {"Kunde", 0},           {"Status", 0},            {"BarBetrag", 17.50},
-        {"Barbetrag2", 17.50},      {"Zahlungsart", 0},     {"Zahlungsart2", 0},      {"MWSTABetrag", 2.00},
-        {"MWSTBBetrag", 0.50},      {"MWSTCBetrag", 0.0},   {"NettoABetrag", 10.00},  {"NettoBBetrag", 5.00},
-        {"KundeBruttoNetto", 0},    {"AngNr", -1},          {"KartenBelegNr", -1},    {"Periode_au_merken", -1},
-        {"Auftrag_nr_merken", -1},  {"AusserhausMwSt", -1}, {"KassenID", "1"},        {"JWSSignatur", "A"},
+        {"Barverkauf_nr", 1},        {"Firma", 1},          {"Periode_bv", 20120101}, {"Filiale", 0},
+        {"Kassa", 1},                {"Kunde", 0},          {"Status", 0},            {"BarBetrag", 17.50},
+        {"Barbetrag2", 17.50},       {"Zahlungsart", 0},    {"Zahlungsart2", 0},      {"MWSTABetrag", 2.00},
+        {"MWSTBBetrag", 0.50},       {"MWSTCBetrag", 0.0},  {"NettoABetrag", 10.00},  {"NettoBBetrag", 5.00},
+        {"KundeBruttoNetto", 0},     {"AngNr", -1},         {"KartenBelegNr", -1},    {"Periode_au_merken", -1},
+        {"Auftrag_nr_merken", -1},   {"AusserhausMwSt", -1}, {"KassenID", "1"},       {"JWSSignatur", "A"},
         {"Signaturzertifikat", "A"}, {"Anfangsbestand", 0}, {"TagesabrechnungNummer", 0}, {"Angestellte", ""},
+        {"Benutzer", ""},
     };
-    for (const QSqlRecord& zeile : r)
-        for (const auto& x : erwartet) EXPECT_EQ(zeile.value(x.spalte), x.wert) << x.spalte;
-    EXPECT_EQ(r[0].value("Position_X").toInt(), 1);
-    EXPECT_EQ(r[1].value("Position_X").toInt(), 2);
-    EXPECT_EQ(r[0].value("ArtikelMwSt").toDouble(), 20);
-    EXPECT_EQ(r[1].value("MwStProzent").toDouble(), 10);
-    EXPECT_EQ(r[0].value("Erfassung"), r[1].value("Erfassung"));
-    EXPECT_EQ(dm.dialekt().zeitLesen(r[0].value("Tagesabrechnung")), Nullzeit());
-    EXPECT_EQ(r[0].value("ID_Barverkaufspositionen").toInt() + 1, r[1].value("ID_Barverkaufspositionen").toInt());
-    // The next sale starts empty.
-    EXPECT_EQ(lokal(), 0);
-    EXPECT_TRUE(v->positionen().isEmpty());
-    EXPECT_EQ(v->gesamtbetrag(), 0);
+    for (const Zeile& zeile : r)
+        for (const auto& x : erwartet) {
+            const QVariant ist = zeile.wert(QLatin1String(x.spalte));
+            if (x.wert.typeId() == QMetaType::Double) EXPECT_DOUBLE_EQ(ist.toDouble(), x.wert.toDouble()) << x.spalte;
+            else EXPECT_EQ(ist.toString(), x.wert.toString()) << x.spalte;
+        }
+    EXPECT_EQ(r[0].wert(u"Position_X").toInt(), 1);
+    EXPECT_EQ(r[1].wert(u"Position_X").toInt(), 2);
+    EXPECT_EQ(r[0].wert(u"ArtikelMwSt").toDouble(), 20);
+    EXPECT_EQ(r[1].wert(u"MwStProzent").toDouble(), 10);
+    EXPECT_EQ(r[0].wert(u"Erfassung"), r[1].wert(u"Erfassung"));
+    EXPECT_EQ(dm.dialekt().zeitLesen(r[0].wert(u"Tagesabrechnung")), Nullzeit());
+    EXPECT_EQ(r[0].wert(u"ID_Barverkaufspositionen").toInt() + 1, r[1].wert(u"ID_Barverkaufspositionen").toInt());
+    // The next sale starts empty; the stored split is on screen.
+    EXPECT_EQ(laden.lokaleZeilen(), 0);
+    EXPECT_TRUE(v.positionen().isEmpty());
+    EXPECT_EQ(v.gesamtbetrag(), G("0"));
+    EXPECT_EQ(v.mwst()[0], G("2"));
+    EXPECT_EQ(v.mwst()[1], G("0,50"));
 }
 
 TEST_F(AbschlussTest, GutschriftSpeichernUndFuenfRappen) {
-    erfassen("C", 3.00, 2);
-    EXPECT_EQ(a->abschliessen(Zahlknopf::Gutschrift, {}), 1);
-    auto r = zeilen("Barverkauf_nr = 1");
+    erfassen("C", "3", "2");
+    EXPECT_EQ(abschliessen(Zahlknopf::Gutschrift), 1);
+    auto r = laden.zeilen("Barverkauf_nr = 1");
     ASSERT_EQ(r.size(), 1);
-    EXPECT_EQ(r[0].value("Menge").toDouble(), -2);
-    EXPECT_EQ(r[0].value("BarBetrag").toDouble(), -6.00);
-    EXPECT_EQ(r[0].value("Zahlungsart").toInt(), 5);
-    EXPECT_EQ(r[0].value("Barbetrag2").toDouble(), 0);
-    EXPECT_EQ(r[0].value("MWSTABetrag").toDouble(), -1.00);
+    EXPECT_EQ(r[0].wert(u"Menge").toDouble(), -2);
+    EXPECT_EQ(r[0].wert(u"BarBetrag").toDouble(), -6.00);
+    EXPECT_EQ(r[0].wert(u"Zahlungsart").toInt(), 5);
+    EXPECT_EQ(r[0].wert(u"Barbetrag2").toDouble(), 0);
+    EXPECT_EQ(r[0].wert(u"MWSTABetrag").toDouble(), -1.00);
 
-    erfassen("A", 12.00);
-    EXPECT_EQ(a->abschliessen(Zahlknopf::Speichern, {}), 2);
-    r = zeilen("Barverkauf_nr = 2");
-    EXPECT_EQ(r[0].value("Zahlungsart").toInt(), 0);
-    EXPECT_EQ(r[0].value("Barbetrag2").toDouble(), 12.00);
+    erfassen("A", "12");
+    EXPECT_EQ(abschliessen(Zahlknopf::Speichern), 2);
+    r = laden.zeilen("Barverkauf_nr = 2");
+    EXPECT_EQ(r[0].wert(u"Zahlungsart").toInt(), 0);
+    EXPECT_EQ(r[0].wert(u"Barbetrag2").toDouble(), 12.00);
 
-    erfassen("A", 12.00);
-    EXPECT_EQ(a->abschliessen(Zahlknopf::Kreditkarte, {}), 3); // without a terminal: no card step
-    EXPECT_EQ(zeilen("Barverkauf_nr = 3")[0].value("Zahlungsart").toInt(), 2);
-    EXPECT_EQ(zeilen("Barverkauf_nr = 3")[0].value("Barbetrag2").toDouble(), 0);
+    erfassen("A", "12");
+    EXPECT_EQ(abschliessen(Zahlknopf::Kreditkarte), 3); // without a terminal: no card step
+    EXPECT_EQ(laden.zeilen("Barverkauf_nr = 3")[0].wert(u"Zahlungsart").toInt(), 2);
+    EXPECT_EQ(laden.zeilen("Barverkauf_nr = 3")[0].wert(u"Barbetrag2").toDouble(), 0);
 
     e.setzen("rg_banknoten.ItemIndex", 1);
-    erfassen("N", 1.02);
-    erfassen("N", 2.01);
-    EXPECT_EQ(a->abschliessen(Zahlknopf::Bargeld, {}), 4);
-    r = zeilen("Barverkauf_nr = 4");
-    EXPECT_EQ(r[0].value("BarBetrag").toDouble(), 3.05);
-    EXPECT_EQ(r[0].value("MWSTABetrag").toDouble(), 0); // outside every band
-    EXPECT_EQ(r[0].value("ArtikelMwSt").toDouble(), 0);
+    erfassen("N", "1,02");
+    erfassen("N", "2,01");
+    EXPECT_EQ(abschliessen(Zahlknopf::Bargeld), 4);
+    r = laden.zeilen("Barverkauf_nr = 4");
+    EXPECT_EQ(r[0].wert(u"BarBetrag").toDouble(), 3.05);
+    EXPECT_EQ(r[0].wert(u"MWSTABetrag").toDouble(), 0); // outside every band
+    EXPECT_EQ(r[0].wert(u"ArtikelMwSt").toDouble(), 0);
 }
 
 TEST_F(AbschlussTest, PositionOhneArtikelLaesstLueckeInPositionX) {
-    erfassen("A", 12.00);
-    dm.ausfuehren(dm.lokal(), "insert into Artikelpositionen (ID_Artikelposition, Artikel, Menge, Preis) values (50, '', 1, 0)");
-    dm.ausfuehren(dm.lokal(), "insert into Artikelpositionen (ID_Artikelposition, Artikel, Menge, Preis) values (60, 'B', 1, 5.5)");
-    v->laden();
-    a->abschliessen(Zahlknopf::Bargeld, {});
-    const auto r = zeilen();
+    erfassen("A", "12");
+    dm.lokal().ausfuehren("insert into Artikelpositionen (ID_Artikelposition, Artikel, Menge, Preis) values (50, '', 1, 0)");
+    dm.lokal().ausfuehren("insert into Artikelpositionen (ID_Artikelposition, Artikel, Menge, Preis) values (60, 'B', 1, 5.5)");
+    v.laden();
+    abschliessen(Zahlknopf::Bargeld);
+    const auto r = laden.zeilen();
     ASSERT_EQ(r.size(), 2);
-    EXPECT_EQ(r[0].value("Position_X").toInt(), 1);
-    EXPECT_EQ(r[1].value("Position_X").toInt(), 3);
+    EXPECT_EQ(r[0].wert(u"Position_X").toInt(), 1);
+    EXPECT_EQ(r[1].wert(u"Position_X").toInt(), 3);
 }
 
 TEST_F(AbschlussTest, FehlerNachDenZeilenRolltAllesZurueck) {
-    erfassen("A", 12.00);
-    erfassen("B", 5.50);
-    a->schrittSetzen(Abschlussschritt::Bondruck, [](Abschlusskontext&) { throw Fehler("Drucker brennt"); });
+    BrennenderDrucker drucker;
+    portsAendern([&](Abschlussports& p) { p.drucker = &drucker; });
+    erfassen("A", "12");
+    erfassen("B", "5,50");
     try {
-        a->abschliessen(Zahlknopf::Bargeld, {});
+        abschliessen(Zahlknopf::Bargeld);
         FAIL();
     } catch (const AbschlussZurueckgesetzt& f) {
         EXPECT_EQ(f.text(), "Ein Fehler ist aufgetreten!Transaktion wurde zurückgesetzt.Fehler:Drucker brennt");
     }
     nichtsGespeichert(2);
-    EXPECT_EQ(protokoll("Fehler Barverkaufspeicherung: Drucker brennt"), 1);
-    EXPECT_EQ(dm.transaktionsTiefe(), 0);
+    EXPECT_EQ(laden.protokoll("Fehler Barverkaufspeicherung: Drucker brennt"), 1);
+    EXPECT_EQ(dm.haupt().transaktionsTiefe(), 0);
+    EXPECT_EQ(drucker.vorbereitet, 1); // found before the database was locked
 
-    // The same sale goes through once the step works.
-    a->schrittSetzen(Abschlussschritt::Bondruck, [](Abschlusskontext& k) { EXPECT_EQ(k.nummer, 1); });
-    EXPECT_EQ(a->abschliessen(Zahlknopf::Bargeld, {}), 1);
-    EXPECT_EQ(zeilen().size(), 2);
+    // The same sale goes through once the printer works.
+    drucker.brennt = false;
+    EXPECT_EQ(abschliessen(Zahlknopf::Bargeld), 1);
+    EXPECT_EQ(laden.zeilen().size(), 2);
+    EXPECT_EQ(drucker.gedruckt, QList<int>{1});
+}
+
+TEST_F(AbschlussTest, OhneBondruckerUndKassenbuchWirdEsProtokolliert) {
+    erfassen("A", "12");
+    abschliessen(Zahlknopf::Bargeld);
+    EXPECT_EQ(laden.protokoll("BON Nr. 1 nicht gedruckt: kein Bondrucker eingerichtet"), 1);
+    EXPECT_EQ(laden.protokoll("BON Nr. 1 nicht im Kassenbuch: Kassenbuch nicht eingerichtet"), 1);
+    // "SPEICH." prints nothing unless the RTF copy is asked for; the cash book off says nothing.
+    e.setzen("sw_kassenbuch.StateOn", false);
+    erfassen("A", "12");
+    abschliessen(Zahlknopf::Speichern);
+    EXPECT_EQ(laden.protokoll("BON Nr. 2 %"), 0);
 }
 
 TEST_F(AbschlussTest, FehlerMittenImSchreibenUndNullpreiseUndFehlenderArtikel) {
-    erfassen("A", 12.00);
-    erfassen("B", 5.50);
+    erfassen("A", "12");
+    erfassen("B", "5,50");
     // The database itself refuses the second row.
-    dm.ausfuehren(dm.haupt(), "create trigger zweite before insert on Barverkaeufe when new.Position_X = 2 "
-                              "begin select raise(abort, 'Platte voll'); end");
-    EXPECT_THROW(a->abschliessen(Zahlknopf::Bargeld, {}), AbschlussZurueckgesetzt);
+    dm.haupt().ausfuehren("create trigger zweite before insert on Barverkaeufe when new.Position_X = 2 "
+                          "begin select raise(abort, 'Platte voll'); end");
+    EXPECT_THROW(abschliessen(Zahlknopf::Bargeld), AbschlussZurueckgesetzt);
     nichtsGespeichert(2);
-    dm.ausfuehren(dm.haupt(), "drop trigger zweite");
+    dm.haupt().ausfuehren("drop trigger zweite");
 
     e.setzen("cb_nullpreise.Checked", true);
-    erfassen("C", 0);
+    erfassen("C", "0");
     try {
-        a->abschliessen(Zahlknopf::Bargeld, {});
+        abschliessen(Zahlknopf::Bargeld);
         FAIL();
     } catch (const AbschlussZurueckgesetzt& f) {
         EXPECT_TRUE(f.text().endsWith("Eine Position mit Preis 0 ist vorhanden!Abrechnung nicht möglich!"));
@@ -203,9 +210,9 @@ TEST_F(AbschlussTest, FehlerMittenImSchreibenUndNullpreiseUndFehlenderArtikel) {
     nichtsGespeichert(3);
     e.setzen("cb_nullpreise.Checked", false);
 
-    dm.ausfuehren(dm.haupt(), "delete from Artikelstamm where Artikel = 'B'");
+    dm.haupt().ausfuehren("delete from Artikelstamm where Artikel = 'B'");
     try {
-        a->abschliessen(Zahlknopf::Bargeld, {});
+        abschliessen(Zahlknopf::Bargeld);
         FAIL();
     } catch (const AbschlussZurueckgesetzt& f) {
         EXPECT_TRUE(f.text().endsWith("Artikel  nicht vorhanden!Transaktion wird abgebrochen.Artikel: B"));
@@ -213,10 +220,22 @@ TEST_F(AbschlussTest, FehlerMittenImSchreibenUndNullpreiseUndFehlenderArtikel) {
     nichtsGespeichert(3);
 }
 
-TEST_F(AbschlussTest, PruefungenVorDerTransaktion) {
-    EXPECT_THROW(a->abschliessen(Zahlknopf::Bargeld, {}), AbschlussAbgelehnt); // no positions: sm_9
+// The VAT category is read when the sale is stored (inside its transaction),
+// not taken from the moment the position was rung up.
+TEST_F(AbschlussTest, SteuerklasseWirdInDerTransaktionGelesen) {
+    erfassen("A", "12");
+    dm.haupt().ausfuehren("update Artikelstamm set MWST = 2 where Artikel = 'A'");
+    abschliessen(Zahlknopf::Bargeld);
+    const auto r = laden.zeilen();
+    EXPECT_DOUBLE_EQ(r[0].wert(u"MWSTABetrag").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(r[0].wert(u"MWSTBBetrag").toDouble(), 1.09);
+    EXPECT_DOUBLE_EQ(r[0].wert(u"ArtikelMwSt").toDouble(), 10);
+}
 
-    erfassen("A", 12.00);
+TEST_F(AbschlussTest, PruefungenVorDerTransaktion) {
+    EXPECT_THROW(abschliessen(Zahlknopf::Bargeld), AbschlussAbgelehnt); // no positions: sm_9
+
+    erfassen("A", "12");
     const struct {
         const char* schalter;
         const char* text;
@@ -229,7 +248,7 @@ TEST_F(AbschlussTest, PruefungenVorDerTransaktion) {
     for (const auto& f : faelle) {
         e.setzen(QLatin1String(f.schalter), true);
         try {
-            a->abschliessen(Zahlknopf::Bargeld, {});
+            abschliessen(Zahlknopf::Bargeld);
             ADD_FAILURE() << f.schalter;
         } catch (const AbschlussAbgelehnt& x) {
             EXPECT_EQ(x.text(), QString::fromUtf8(f.text));
@@ -237,31 +256,59 @@ TEST_F(AbschlussTest, PruefungenVorDerTransaktion) {
         e.setzen(QLatin1String(f.schalter), false);
         nichtsGespeichert(1);
     }
+    // Both regimes at once are refused and logged.
+    e.setzen("sw_kassensichv.StateOn", true);
+    e.setzen("sw_rksv2017.StateOn", true);
+    EXPECT_THROW(abschliessen(Zahlknopf::Bargeld), AbschlussAbgelehnt);
+    EXPECT_EQ(laden.protokoll("Es kann nicht RKSV und KassenSichV%"), 1);
+    e.setzen("sw_kassensichv.StateOn", false);
+    e.setzen("sw_rksv2017.StateOn", false);
+
     // The screen's total no longer matches the positions.
-    dm.ausfuehren(dm.lokal(), "update Artikelpositionen set Preis = 13");
+    dm.lokal().ausfuehren("update Artikelpositionen set Preis = 13");
     try {
-        a->abschliessen(Zahlknopf::Bargeld, {});
+        abschliessen(Zahlknopf::Bargeld);
         FAIL();
     } catch (const AbschlussAbgelehnt& x) {
         EXPECT_EQ(x.text(), "Differenz in der Kalkulation!");
     }
-    v->laden();
+    v.laden();
 
     // A card payment with the terminal switched on but no terminal to talk to.
     e.setzen("sw_terminal_zvt.StateOn", true);
-    EXPECT_THROW(a->abschliessen(Zahlknopf::Bankomat, {}), AbschlussZurueckgesetzt);
+    EXPECT_THROW(abschliessen(Zahlknopf::Bankomat), AbschlussZurueckgesetzt);
     nichtsGespeichert(1);
+}
+
+TEST_F(AbschlussTest, AbgelehnteKarteMeldetEinmalUndSpeichertNichts) {
+    AbgelehnteKarte karte;
+    portsAendern([&](Abschlussports& p) { p.kartenterminal = &karte; });
+    e.setzen("sw_terminal_zvt.StateOn", true);
+    erfassen("A", "12");
+    const int vorher = laden.wert("select count(*) from Protokoll").toInt();
+    try {
+        abschliessen(Zahlknopf::Kreditkarte);
+        FAIL();
+    } catch (const AbschlussAbgelehnt& f) {
+        EXPECT_EQ(f.text(), "Fehler bei Terminalbezahlung!\rKarte abgelehnt");
+    }
+    EXPECT_EQ(karte.versuche, 1);
+    EXPECT_EQ(laden.wert("select count(*) from Protokoll").toInt(), vorher); // the terminal step logs, not we
+    nichtsGespeichert(1);
+    // Cash does not touch the terminal.
+    EXPECT_EQ(abschliessen(Zahlknopf::Bargeld), 1);
+    EXPECT_EQ(karte.versuche, 1);
 }
 
 TEST_F(AbschlussTest, KassenladeWirdGeoeffnetUndIhrFehlerRolltZurueck) {
     e.setzen("cb_kassaoeffnen_bargeld.Checked", true);
-    erfassen("A", 12.00);
-    a->abschliessen(Zahlknopf::Speichern, {}); // "save" has no drawer option set
-    const QDir druck(u.pfad("daten/Sicherungen/Druck"));
+    erfassen("A", "12");
+    abschliessen(Zahlknopf::Speichern); // "save" has no drawer option set
+    const QDir druck(laden.u.pfad("daten/Sicherungen/Druck"));
     EXPECT_TRUE(druck.entryList(QDir::Files).isEmpty());
 
-    erfassen("A", 12.00);
-    a->abschliessen(Zahlknopf::Bargeld, {});
+    erfassen("A", "12");
+    abschliessen(Zahlknopf::Bargeld);
     const QStringList jobs = druck.entryList(QDir::Files);
     ASSERT_EQ(jobs.size(), 1);
     QFile job(druck.filePath(jobs.first()));
@@ -270,29 +317,28 @@ TEST_F(AbschlussTest, KassenladeWirdGeoeffnetUndIhrFehlerRolltZurueck) {
 
     // The drawer cannot be reached: the sale is not stored.
     QDir(druck).removeRecursively();
-    QFile sperre(u.pfad("daten/Sicherungen/Druck"));
+    QFile sperre(laden.u.pfad("daten/Sicherungen/Druck"));
     ASSERT_TRUE(sperre.open(QIODevice::WriteOnly));
     sperre.close();
-    erfassen("A", 12.00);
-    EXPECT_THROW(a->abschliessen(Zahlknopf::Bargeld, {}), AbschlussZurueckgesetzt);
-    EXPECT_EQ(zeilen().size(), 2);
-    EXPECT_EQ(lokal(), 1);
+    erfassen("A", "12");
+    EXPECT_THROW(abschliessen(Zahlknopf::Bargeld), AbschlussZurueckgesetzt);
+    EXPECT_EQ(laden.zeilen().size(), 2);
+    EXPECT_EQ(laden.lokaleZeilen(), 1);
 }
 
 TEST_F(AbschlussTest, BelegteDatenbankGibtKlareMeldungUndVerliertNichts) {
-    erfassen("A", 12.00);
+    erfassen("A", "12");
     Tdm_datenbank andere("andereKasse");
-    andere.HauptdatenbankOeffnen(u.hauptdatei());
-    QSqlQuery sperre(andere.haupt());
-    ASSERT_TRUE(sperre.exec("BEGIN IMMEDIATE"));
-    dm.wartezeitSetzen(200);
+    andere.HauptdatenbankOeffnen(laden.u.hauptdatei());
+    andere.haupt().ausfuehren("BEGIN IMMEDIATE");
+    dm.haupt().wartezeitSetzen(200);
     try {
-        a->abschliessen(Zahlknopf::Bargeld, {});
+        abschliessen(Zahlknopf::Bargeld);
         FAIL();
     } catch (const AbschlussZurueckgesetzt& f) {
         EXPECT_TRUE(f.text().contains("Die Datenbank ist gerade durch eine andere Kasse belegt.")) << qPrintable(f.text());
     }
-    EXPECT_EQ(lokal(), 1);
-    ASSERT_TRUE(sperre.exec("COMMIT"));
-    EXPECT_EQ(a->abschliessen(Zahlknopf::Bargeld, {}), 1);
+    EXPECT_EQ(laden.lokaleZeilen(), 1);
+    andere.haupt().ausfuehren("COMMIT");
+    EXPECT_EQ(abschliessen(Zahlknopf::Bargeld), 1);
 }

@@ -3,6 +3,7 @@
 #include "Testumgebung.h"
 #include "data/Tdm_datenbank.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -10,32 +11,33 @@
 #include <gtest/gtest.h>
 #include <csignal>
 
-using namespace basis;
+using namespace data;
 
 namespace {
 
 struct Mehrplatz : ::testing::Test {
     Testumgebung u;
     void SetUp() override {
+        QDir().mkpath(u.pfad("netz"));
         Tdm_datenbank dm("vorbereiten");
-        dm.HauptdatenbankOeffnen(u.hauptdatei());
+        dm.HauptdatenbankOeffnen(hauptdatei());
         for (const char* nr : {"L0", "L1", "L2"})
-            dm.ausfuehren(dm.haupt(), "insert into Artikelstamm (Artikel, Name_AR, MWST) values (?, ?, 1)",
-                          {QString::fromLatin1(nr), QString::fromLatin1(nr)});
+            dm.haupt().ausfuehren("insert into Artikelstamm (Artikel, Name_AR, MWST) values (?, ?, 1)",
+                                  {QString::fromLatin1(nr), QString::fromLatin1(nr)});
     }
     std::unique_ptr<QProcess> kasse(int nr, int verkaeufe, int positionen) {
         auto p = std::make_unique<QProcess>();
+        // Each register has its data folder (and local database); the main database sits in a shared folder.
+        const QString ordner = u.pfad(QStringLiteral("kasse%1").arg(nr));
+        QDir().mkpath(ordner);
         p->start(ORVENPOS_TESTBIN_DIR "/verkaufslast",
-                 {u.hauptdatei(), u.pfad(QStringLiteral("lokal%1.db").arg(nr)), u.pfad("kasse.ini"),
-                  QString::number(verkaeufe), QString::number(positionen), QString::number(nr)});
+                 {u.pfad("netz"), ordner, ordner + "/kasse.ini", QString::number(verkaeufe),
+                  QString::number(positionen), QString::number(nr)});
         EXPECT_TRUE(p->waitForStarted());
         return p;
     }
-    QVariant wert(Tdm_datenbank& dm, const QString& sql) {
-        QSqlQuery q(dm.haupt());
-        EXPECT_TRUE(q.exec(sql)) << qPrintable(sql);
-        return q.next() ? q.value(0) : QVariant();
-    }
+    QString hauptdatei() const { return u.pfad("netz/ZumoVarelo.db"); }
+    QVariant wert(Tdm_datenbank& dm, const QString& sql) { return dm.haupt().wert(sql); }
     // Every stored receipt holds exactly its positions, numbered 1..k, one register, one total.
     void jederBelegVollstaendig(Tdm_datenbank& dm, int positionen) {
         EXPECT_EQ(wert(dm, "PRAGMA integrity_check").toString(), "ok");
@@ -64,7 +66,7 @@ TEST_F(Mehrplatz, ZweiKassenGleichzeitigOhneDoppelteNummern) {
     EXPECT_EQ(n2.size(), verkaeufe);
 
     Tdm_datenbank dm("pruefen");
-    dm.HauptdatenbankOeffnen(u.hauptdatei());
+    dm.HauptdatenbankOeffnen(hauptdatei());
     EXPECT_EQ(wert(dm, "select count(*) from Barverkaeufe").toInt(), 2 * verkaeufe * positionen);
     EXPECT_EQ(wert(dm, "select count(distinct Barverkauf_nr) from Barverkaeufe").toInt(), 2 * verkaeufe);
     EXPECT_EQ(wert(dm, "select max(Barverkauf_nr) from Barverkaeufe").toInt(), 2 * verkaeufe);
@@ -88,7 +90,7 @@ TEST_F(Mehrplatz, AbgeschossenerAbschlussHinterlaesstGanzOderGarNichts) {
         gespeichert += QString::fromLatin1(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
 
         Tdm_datenbank dm(QStringLiteral("pruefen%1").arg(runde));
-        dm.HauptdatenbankOeffnen(u.hauptdatei());
+        dm.HauptdatenbankOeffnen(hauptdatei());
         jederBelegVollstaendig(dm, positionen);
         // Reported sales are stored; at most the one in flight may be there unreported.
         const int belege = wert(dm, "select count(distinct Barverkauf_nr) from Barverkaeufe").toInt();

@@ -1,4 +1,6 @@
-#include "Testumgebung.h"
+#include "Dialogbeantworter.h"
+#include "Programm.h"
+#include "Testladen.h"
 #include "data/Demodaten.h"
 #include "data/Tdm_datenbank.h"
 #include "register/KassenSeite.h"
@@ -16,18 +18,21 @@
 #include <gtest/gtest.h>
 
 using namespace basis;
+using namespace data;
+using namespace kasse;
+using namespace shell;
 
 namespace {
 
-struct Kasse : ::testing::Test {
+struct Kassenbildschirm : ::testing::Test {
     Testumgebung u;
     Dialogbeantworter antwort;
-    std::unique_ptr<Tfrm_barverkauf> f;
+    Programm f;
 
     void SetUp() override {
-        Tdm_datenbank dm("demo");
+        data::Tdm_datenbank dm("demo");
         dm.HauptdatenbankOeffnen(u.hauptdatei());
-        DemodatenAnlegen(dm);
+        data::DemodatenAnlegen(dm);
     }
     void starten(const std::function<void(Einstellungen&)>& setzen = {}) {
         if (setzen) {
@@ -36,12 +41,7 @@ struct Kasse : ::testing::Test {
             setzen(e);
             e.speichern();
         }
-        f = std::make_unique<Tfrm_barverkauf>(u.datenordner(), u.iniDatei());
-        QSignalSpy fertig(f.get(), &Tfrm_barverkauf::startBeendet);
-        f->resize(1024, 768);
-        f->show();
-        ASSERT_TRUE(fertig.wait(5000));
-        ASSERT_TRUE(fertig.first().first().toBool());
+        ASSERT_TRUE(f.starten(u));
         f->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     }
@@ -53,9 +53,9 @@ struct Kasse : ::testing::Test {
     void klick(const char* name) { QTest::mouseClick(w(name), Qt::LeftButton); }
     QString text(const char* name) { return static_cast<QLineEdit*>(w(name))->text(); }
     QString knopftext(const char* name) { return static_cast<QPushButton*>(w(name))->text(); }
-    const QVector<Position>& positionen() { return f->kasse().verkauf().positionen(); }
+    const QVector<Position>& positionen() { return f.kasse->verkauf().positionen(); }
     int lokaleZeilen() {
-        QSqlQuery q(f->datenbank().lokal());
+        QSqlQuery q(f.kasse->datenbank().lokal().db());
         q.exec("select count(*) from Artikelpositionen");
         return q.next() ? q.value(0).toInt() : -1;
     }
@@ -71,7 +71,7 @@ struct Kasse : ::testing::Test {
 
 } // namespace
 
-TEST_F(Kasse, KassiererTipptArtikelMengeRabattUndBargeld) {
+TEST_F(Kassenbildschirm, KassiererTipptArtikelMengeRabattUndBargeld) {
     starten();
     EXPECT_EQ(text("ed_gesamtbetrag"), "€ 0,00");
     EXPECT_EQ(static_cast<QLabel*>(w("l_bar_artikel"))->text(), "Favoriten");
@@ -90,13 +90,13 @@ TEST_F(Kasse, KassiererTipptArtikelMengeRabattUndBargeld) {
     klick("btn_2");
     EXPECT_EQ(text("ed_bar"), "2");
     klick("btn_menge");
-    EXPECT_EQ(positionen().at(1).menge, 2);
+    EXPECT_EQ(positionen().at(1).menge, M("2"));
     EXPECT_EQ(text("ed_bar"), "0");
     klick("btn_1");
     klick("btn_0");
     klick("btn_rabatt");
-    EXPECT_EQ(positionen().at(1).rabatt, 10);
-    EXPECT_EQ(positionen().at(0).rabatt, 0);
+    EXPECT_EQ(positionen().at(1).rabatt, P("10"));
+    EXPECT_EQ(positionen().at(0).rabatt, P("0"));
     EXPECT_EQ(text("ed_gesamtbetrag"), "€ 37,40"); // 14.90 + 2 × 12.50 × 0.9
 
     // Select the first row in the grid and delete it.
@@ -113,7 +113,7 @@ TEST_F(Kasse, KassiererTipptArtikelMengeRabattUndBargeld) {
     EXPECT_EQ(text("ed_wechselgeld"), "€ 28,50");
 }
 
-TEST_F(Kasse, ScannerMitF4UndUnbekannterCode) {
+TEST_F(Kassenbildschirm, ScannerMitF4UndUnbekannterCode) {
     starten();
     scannen(Ean13("400000300001")); // Blütenhonig 500 g
     ASSERT_EQ(positionen().size(), 1);
@@ -130,7 +130,7 @@ TEST_F(Kasse, ScannerMitF4UndUnbekannterCode) {
     EXPECT_EQ(text("ed_gesamtbetrag"), "€ 15,80");
 }
 
-TEST_F(Kasse, AbbrechenFragtNachUndNeuerVerkaufLeert) {
+TEST_F(Kassenbildschirm, AbbrechenFragtNachUndNeuerVerkaufLeert) {
     starten();
     klick("b_1"); // favourites page
     klick("b_2");
@@ -152,7 +152,7 @@ TEST_F(Kasse, AbbrechenFragtNachUndNeuerVerkaufLeert) {
     EXPECT_EQ(text("ed_gesamtbetrag"), "€ 0,00");
 }
 
-TEST_F(Kasse, ZahlenknoepfeAusDenEinstellungen) {
+TEST_F(Kassenbildschirm, ZahlenknoepfeAusDenEinstellungen) {
     starten([](Einstellungen& e) {
         e.setzen("rg_banknoten.ItemIndex", 2);
         e.setzen("bz_8.Text", "0.5"); // a point on a decimal-comma register
@@ -167,7 +167,7 @@ TEST_F(Kasse, ZahlenknoepfeAusDenEinstellungen) {
     EXPECT_EQ(text("ed_baranzeige"), "€ 0,10");
 }
 
-TEST_F(Kasse, PositionenEinesFrueherenLaufsWerdenBeimStartGeloescht) {
+TEST_F(Kassenbildschirm, PositionenEinesFrueherenLaufsWerdenBeimStartGeloescht) {
     starten();
     klick("b_1");
     f->close();
@@ -177,7 +177,7 @@ TEST_F(Kasse, PositionenEinesFrueherenLaufsWerdenBeimStartGeloescht) {
     EXPECT_EQ(lokaleZeilen(), 0);
 }
 
-TEST_F(Kasse, BarzahlungSpeichertUndFehlerLassenDiePositionen) {
+TEST_F(Kassenbildschirm, BarzahlungSpeichertUndFehlerLassenDiePositionen) {
     starten();
     klick("b_1");
     klick("b_2");
@@ -186,7 +186,7 @@ TEST_F(Kasse, BarzahlungSpeichertUndFehlerLassenDiePositionen) {
     EXPECT_TRUE(positionen().isEmpty());
     EXPECT_EQ(text("ed_gesamtbetrag"), "€ 0,00");
     EXPECT_TRUE(w("ts_barverkauf")->isEnabled());
-    QSqlQuery q(f->datenbank().haupt());
+    QSqlQuery q(f.kasse->datenbank().haupt().db());
     ASSERT_TRUE(q.exec("select count(*), min(Barverkauf_nr), max(BarBetrag), min(Zahlungsart) from Barverkaeufe"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 2);
@@ -195,7 +195,7 @@ TEST_F(Kasse, BarzahlungSpeichertUndFehlerLassenDiePositionen) {
     EXPECT_EQ(q.value(3).toInt(), 0);
 
     // A price of 0 with the zero-price check on: the message names the reason, the sale stays.
-    f->einstellungen().setzen("cb_nullpreise.Checked", true);
+    f.kasse->einstellungen().setzen("cb_nullpreise.Checked", true);
     klick("b_1");
     klick("btn_0");
     klick("btn_preis");

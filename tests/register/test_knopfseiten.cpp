@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 using namespace basis;
+using namespace data;
+using namespace kasse;
 
 namespace {
 
@@ -26,13 +28,11 @@ struct Knoepfe : ::testing::Test {
         k = std::make_unique<Knopfseiten>(dm, e, bilder);
     }
     void gruppe(int nr, const QString& name, int slot, int kasse = 1) {
-        dm.ausfuehren(dm.haupt(),
-                      "insert into Artikelgruppen (Artikelgruppe, Name_AG, Reihenfolge, IstKassaGruppe) values (?, ?, ?, ?)",
+        dm.haupt().ausfuehren("insert into Artikelgruppen (Artikelgruppe, Name_AG, Reihenfolge, IstKassaGruppe) values (?, ?, ?, ?)",
                       {nr, name, slot, kasse});
     }
     void artikel(const QString& nr, int gruppe, int slot, const QString& such = "", int kasse = 1, int favorit = -1) {
-        dm.ausfuehren(dm.haupt(),
-                      "insert into Artikelstamm (Artikel, Name_AR, Artikelgruppe, ReihenfolgeInGruppe, Suchbegriff, "
+        dm.haupt().ausfuehren("insert into Artikelstamm (Artikel, Name_AR, Artikelgruppe, ReihenfolgeInGruppe, Suchbegriff, "
                       "IstKassaArtikel, IstFavorit, Favoritenreihenfolge, Buttontext1, Buttontext2, ButtonFarbe, Preis1) "
                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, '', 255, 1.5)",
                       {nr, "Name " + nr, gruppe, slot, such.isEmpty() ? nr : such, kasse, favorit >= 0 ? 1 : 0, favorit,
@@ -133,8 +133,8 @@ TEST_F(Knoepfe, BilderInAnfuehrungszeichenOderImArchiv) {
     gruppe(5, "Eins", 1);
     artikel("A1", 5, 1);
     artikel("A2", 5, 2);
-    dm.ausfuehren(dm.haupt(), "update Artikelstamm set BildAufKasse = 1, Bildpfad = '\"honig.png\"' where Artikel = 'A1'");
-    dm.ausfuehren(dm.haupt(), "update Artikelstamm set BildAufKasse = 1, Bildpfad = 'fehlt.png' where Artikel = 'A2'");
+    dm.haupt().ausfuehren("update Artikelstamm set BildAufKasse = 1, Bildpfad = '\"honig.png\"' where Artikel = 'A1'");
+    dm.haupt().ausfuehren("update Artikelstamm set BildAufKasse = 1, Bildpfad = 'fehlt.png' where Artikel = 'A2'");
     k->start();
     k->gruppeDruecken(1);
     EXPECT_EQ(k->artikel()[0].bild, QDir(bilder).filePath("honig.png"));

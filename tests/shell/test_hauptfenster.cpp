@@ -1,8 +1,11 @@
+#include "Dialogbeantworter.h"
+#include "Programm.h"
 #include "Testumgebung.h"
 #include "data/Demodaten.h"
 #include "data/Tdm_datenbank.h"
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
+#include "register/Verkauf.h"
 #include "shell/Tfrm_barverkauf.h"
 
 #include <QDir>
@@ -21,13 +24,16 @@
 #include <memory>
 
 using namespace basis;
+using namespace data;
+using namespace kasse;
+using namespace shell;
 
 namespace {
 
 struct Hauptfenster : ::testing::Test {
     Testumgebung u;
     Dialogbeantworter antwort;
-    std::unique_ptr<Tfrm_barverkauf> f;
+    Programm f;
 
     // Stored settings as a previous run left them.
     void vorher(const std::function<void(Einstellungen&)>& setzen) {
@@ -37,14 +43,7 @@ struct Hauptfenster : ::testing::Test {
         e.speichern();
     }
     // Shows the window the way the program does and waits for the start-up sequence.
-    bool starten() {
-        f = std::make_unique<Tfrm_barverkauf>(u.datenordner(), u.iniDatei());
-        QSignalSpy fertig(f.get(), &Tfrm_barverkauf::startBeendet);
-        f->resize(1024, 768);
-        f->show();
-        if (!fertig.wait(5000)) return false;
-        return fertig.first().first().toBool();
-    }
+    bool starten() { return f.starten(u); }
     QStringList sichtbareTabs() {
         auto* pc = f->findChild<QTabWidget*>("pc_main");
         QStringList namen;
@@ -56,8 +55,7 @@ struct Hauptfenster : ::testing::Test {
     int protokollZeilen(const QString& text) {
         Tdm_datenbank dm("pruefen");
         dm.HauptdatenbankOeffnen(u.hauptdatei());
-        QSqlQuery& q = dm.ausfuehren(dm.haupt(), "select count(*) from Protokoll where Aufzeichnung = ?", {text});
-        return q.next() ? q.value(0).toInt() : -1;
+        return dm.haupt().wert("select count(*) from Protokoll where Aufzeichnung = ?", {text}).toInt();
     }
 };
 
@@ -134,8 +132,8 @@ TEST_F(Hauptfenster, FalscherPinBeimStartSchliesstDasFenster) {
 
 TEST_F(Hauptfenster, RksvSchalterUndKassenIdWerdenInDieDatenbankGespiegelt) {
     ASSERT_TRUE(starten());
-    f->einstellungen().setzen("sw_rksv2017.StateOn", true);
-    f->einstellungen().setzen("ed_kassenID.Text", "KASSE7");
+    f.kasse->einstellungen().setzen("sw_rksv2017.StateOn", true);
+    f.kasse->einstellungen().setzen("ed_kassenID.Text", "KASSE7");
     f->findChild<QWidget*>("btn_schliessen")->setVisible(true);
     f->close();
     {
@@ -150,8 +148,8 @@ TEST_F(Hauptfenster, RksvSchalterUndKassenIdWerdenInDieDatenbankGespiegelt) {
     // A new installation on the same database: its own settings file is empty.
     QFile::remove(u.iniDatei());
     EXPECT_FALSE(starten()); // the default VAT rates do not fit the Austrian mode
-    EXPECT_TRUE(f->einstellungen().an("sw_rksv2017.StateOn"));
-    EXPECT_EQ(f->einstellungen().text("ed_kassenID.Text"), "KASSE7");
+    EXPECT_TRUE(f.kasse->einstellungen().an("sw_rksv2017.StateOn"));
+    EXPECT_EQ(f.kasse->einstellungen().text("ed_kassenID.Text"), "KASSE7");
     ASSERT_FALSE(antwort.texte.isEmpty());
     EXPECT_TRUE(antwort.texte.last().startsWith("MwSt Reihenfolge (soll 20%,10%,13%,0 sein) stimmt nicht"));
     f.reset();
@@ -174,7 +172,7 @@ TEST_F(Hauptfenster, RksvNurMitEinerFirma) {
     {
         Tdm_datenbank dm("vorbereiten");
         dm.HauptdatenbankOeffnen(u.hauptdatei());
-        dm.ausfuehren(dm.haupt(), "insert into Firmenstamm (Firma, Name_FI) values (2, 'Zweite')");
+        dm.haupt().ausfuehren("insert into Firmenstamm (Firma, Name_FI) values (2, 'Zweite')");
     }
     vorher([](Einstellungen& e) {
         e.setzen("sw_rksv2017.StateOn", true);
@@ -194,10 +192,14 @@ TEST_F(Hauptfenster, VerbindungsfehlerZeigenMeldungUndLassenDasFensterOffen) {
         Testumgebung eigene;
         // A folder where the file should be: the driver cannot open it.
         QDir().mkpath(QDir(eigene.datenordner()).filePath(QLatin1String(fall.datei)));
-        Tfrm_barverkauf fenster(eigene.datenordner(), eigene.iniDatei());
-        EXPECT_THROW(fenster.FormShow(), DatenbankFehler) << fall.datei;
-        EXPECT_EQ(antwort.texte.last(), QString::fromUtf8(fall.meldung));
-        EXPECT_EQ(fenster.zustand().DatenbankFehlgeschlagen, QLatin1String(fall.datei) == "ZumoVarelo.db");
+        Kasse kasse(eigene.datenordner(), eigene.iniDatei());
+        Tfrm_barverkauf fenster(kasse);
+        EXPECT_FALSE(fenster.FormShow()) << fall.datei;
+        // Our message, then the driver's own words through the global handler.
+        ASSERT_GE(antwort.texte.size(), 2);
+        EXPECT_EQ(antwort.texte.at(antwort.texte.size() - 2), QString::fromUtf8(fall.meldung));
+        EXPECT_TRUE(antwort.texte.last().startsWith("DatenbankFehler\n")) << qPrintable(antwort.texte.last());
+        EXPECT_EQ(kasse.zustand().DatenbankFehlgeschlagen, QLatin1String(fall.datei) == "ZumoVarelo.db");
     }
 }
 
@@ -211,10 +213,10 @@ TEST_F(Hauptfenster, StartBringtAlteDatenbankAufStandUndRaeumtProtokollAuf) {
     ASSERT_TRUE(starten());
     Tdm_datenbank dm("pruefen");
     dm.HauptdatenbankOeffnen(u.hauptdatei());
-    EXPECT_TRUE(dm.dialekt().spalten(dm.haupt(), "Barverkaeufe").contains("Umsatzzaehler"));
+    EXPECT_TRUE(dm.haupt().spalten("Barverkaeufe").contains("Umsatzzaehler"));
     EXPECT_EQ(protokollZeilen("uralt"), 0);
     EXPECT_EQ(protokollZeilen("KASSENSTART"), 2); // the old database's own start entry stays
-    EXPECT_EQ(f->zustand().Waehrungssymbol, "€");
+    EXPECT_EQ(f.kasse->zustand().Waehrungssymbol, "€");
 }
 
 TEST_F(Hauptfenster, VersteckteTastenUndHerunterfahren) {
@@ -223,9 +225,9 @@ TEST_F(Hauptfenster, VersteckteTastenUndHerunterfahren) {
     f->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     auto* pfad = f->findChild<QWidget*>("ed_netzlaufwerkordner");
-    EXPECT_FALSE(f->einstellungen().an("ed_netzlaufwerkordner.Visible"));
+    EXPECT_FALSE(f.kasse->einstellungen().an("ed_netzlaufwerkordner.Visible"));
     QTest::keyRelease(f.get(), Qt::Key_F4, Qt::ShiftModifier);
-    EXPECT_TRUE(f->einstellungen().an("ed_netzlaufwerkordner.Visible"));
+    EXPECT_TRUE(f.kasse->einstellungen().an("ed_netzlaufwerkordner.Visible"));
     EXPECT_FALSE(pfad->isHidden());
     QTest::keyRelease(f.get(), Qt::Key_F4, Qt::ShiftModifier);
     EXPECT_TRUE(pfad->isHidden());
@@ -239,7 +241,7 @@ TEST_F(Hauptfenster, VersteckteTastenUndHerunterfahren) {
     QTest::mouseClick(f->findChild<QWidget*>("btn_shutdown"), Qt::LeftButton);
     qunsetenv("ORVENPOS_HERUNTERFAHREN");
     EXPECT_FALSE(f->isVisible());
-    EXPECT_TRUE(f->zustand().HerunterfahrenBeimSchliessen);
+    EXPECT_TRUE(f.kasse->zustand().HerunterfahrenBeimSchliessen);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marke); }, 5000));
 }
 
@@ -248,7 +250,7 @@ TEST_F(Hauptfenster, BildschirmfotosAllerTabs) {
     {
         Tdm_datenbank dm("demo");
         dm.HauptdatenbankOeffnen(u.hauptdatei());
-        DemodatenAnlegen(dm);
+        data::DemodatenAnlegen(dm);
     }
     ASSERT_TRUE(starten());
     QDir().mkpath(QStringLiteral(ORVENPOS_BIN_DIR "/../screenshots"));
@@ -308,4 +310,49 @@ TEST_F(Hauptfenster, InformationstextWirdBeimSchliessenGespeichertUndBeimStartGe
     auto* anzeige = f->findChild<QTextBrowser*>("me_anleitung");
     EXPECT_EQ(anzeige->toPlainText(), "Heute Kürbisfest!");
     EXPECT_EQ(anzeige->document()->find("Kürbisfest").charFormat().fontWeight(), QFont::Bold);
+}
+
+namespace {
+// A card payment that takes long: meanwhile the machine asks the register to close.
+class LangsameKarte : public kasse::Kartenterminal {
+public:
+    explicit LangsameKarte(QWidget* fenster) : m_fenster(fenster) {}
+    bool offenWaehrendDerZahlung = false;
+    Antwort bezahlen(Geld) override {
+        m_fenster->close(); // as the SIGTERM handler does from the event loop
+        QTest::qWait(50);
+        offenWaehrendDerZahlung = m_fenster->isVisible();
+        return {};
+    }
+
+private:
+    QWidget* m_fenster;
+};
+} // namespace
+
+TEST_F(Hauptfenster, SchliessenWartetBisDerVerkaufGespeichertIst) {
+    {
+        Tdm_datenbank dm("vorbereiten");
+        dm.HauptdatenbankOeffnen(u.hauptdatei());
+        dm.haupt().ausfuehren("insert into Artikelstamm (Artikel, Name_AR, MWST, Preis1) values ('K', 'Kerze', 1, 4)");
+    }
+    vorher([](Einstellungen& e) { e.setzen("sw_terminal_zvt.StateOn", true); });
+    ASSERT_TRUE(starten());
+    LangsameKarte karte(f.get());
+    kasse::Abschlussports ports = f.kasse->abschluss().ports();
+    ports.kartenterminal = &karte;
+    f.kasse->abschluss().portsSetzen(ports);
+    kasse::TArtikelDatenX k;
+    k.Artikel = "K";
+    k.Name = "Kerze";
+    k.Artikelpreis_1 = 4;
+    f.kasse->verkauf().ArtikelHinzufuegen(k);
+    QTest::mouseClick(f->findChild<QWidget*>("btn_kreditkarte"), Qt::LeftButton);
+    EXPECT_TRUE(karte.offenWaehrendDerZahlung);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 5000));
+    EXPECT_TRUE(f.kasse->geschlossen());
+    Tdm_datenbank dm("pruefen");
+    dm.HauptdatenbankOeffnen(u.hauptdatei());
+    EXPECT_EQ(dm.haupt().wert("select count(*) from Barverkaeufe where Zahlungsart = 2").toInt(), 1);
+    EXPECT_EQ(protokollZeilen("KASSENENDE"), 1);
 }

@@ -1,11 +1,7 @@
 #include "Testumgebung.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -37,29 +33,6 @@ Testumgebung::~Testumgebung() {
 
 QString Testumgebung::pfad(const QString& relativ) const {
     return relativ.isEmpty() ? m_dir.path() : QDir(m_dir.path()).filePath(relativ);
-}
-
-Dialogbeantworter::Dialogbeantworter() {
-    m_timer.setInterval(5);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { pruefen(); });
-    m_timer.start();
-}
-
-void Dialogbeantworter::pruefen() {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) return;
-    if (auto* d = qobject_cast<QInputDialog*>(w)) {
-        ++pinAbfragen;
-        if (pin.isEmpty()) return d->reject();
-        d->setTextValue(pin);
-        return d->accept();
-    }
-    if (auto* box = qobject_cast<QMessageBox*>(w)) {
-        texte << box->text();
-        if (box->standardButtons() & QMessageBox::Yes)
-            return box->button(antwortJa ? QMessageBox::Yes : QMessageBox::No)->click();
-        return box->accept();
-    }
 }
 
 void FixtureLaden(const QString& skript, const QString& zieldatei) {

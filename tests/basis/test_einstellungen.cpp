@@ -1,6 +1,8 @@
+#include "Fixtures.h"
 #include "Testumgebung.h"
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
+#include "basis/Texte.h"
 #include "shell/Startregeln.h"
 
 #include <QDir>
@@ -9,16 +11,36 @@
 #include <gtest/gtest.h>
 
 using namespace basis;
+using namespace shell;
+using namespace shell;
+
+// The stored settings are the register's list, in its order, with its design defaults.
+TEST(Einstellungen, ListeUndStandardwerteWieFestgelegt) {
+    Testumgebung u;
+    Einstellungen e(u.iniDatei());
+    e.laden();
+    QStringList gespeichert;
+    for (const auto& eintrag : Einstellungen::eintraege())
+        if (eintrag.gespeichert) gespeichert << eintrag.schluessel;
+    QStringList erwartet;
+    for (const Fixtures::Einstellung& f : Fixtures::einstellungen()) {
+        erwartet << f.schluessel;
+        if (!f.hatStandard) continue;
+        QString ist = e.wert(f.schluessel).toString();
+        EXPECT_EQ(ist, f.standard) << qPrintable(f.schluessel);
+    }
+    EXPECT_EQ(gespeichert, erwartet);
+}
 
 TEST(Einstellungen, ErsterStartHatDieStandardwerte) {
     Testumgebung u;
     Einstellungen e(u.iniDatei());
     e.laden();
     const TMwStSaetze m = e.MwStSaetzeLesen();
-    EXPECT_EQ(m.A, 19);
-    EXPECT_EQ(m.B, 7);
-    EXPECT_DOUBLE_EQ(m.C, 10.7);
-    EXPECT_EQ(m.D, 0);
+    EXPECT_EQ(m.A, Prozent::roh(1900));
+    EXPECT_EQ(m.B, Prozent::roh(700));
+    EXPECT_EQ(m.C, Prozent::roh(1070));
+    EXPECT_EQ(m.D, Prozent());
     EXPECT_EQ(e.text("ed_waehrung.Text"), "€");
     EXPECT_EQ(e.zahl("ed_anzahl_bons.Value"), 1);
     EXPECT_EQ(e.text("ed_kassanummer.Text"), "1");
@@ -89,9 +111,9 @@ TEST(Einstellungen, MwStSaetzeLesen) {
     e.setzen("ed_mwst_a.Text", " 20 ");
     e.setzen("ed_mwst_b.Text", "");
     e.setzen("ed_mwst_c.Text", "5,5");
-    EXPECT_EQ(e.MwStSaetzeLesen().A, 20);
-    EXPECT_EQ(e.MwStSaetzeLesen().B, 0);
-    EXPECT_DOUBLE_EQ(e.MwStSaetzeLesen().C, 5.5);
+    EXPECT_EQ(e.MwStSaetzeLesen().A, Prozent::roh(2000));
+    EXPECT_EQ(e.MwStSaetzeLesen().B, Prozent());
+    EXPECT_EQ(e.MwStSaetzeLesen().C, Prozent::roh(550));
     e.setzen("ed_mwst_d.Text", "zehn");
     EXPECT_THROW(e.MwStSaetzeLesen(), Fehler);
     EXPECT_THROW(e.wert("gibt_es_nicht.Text"), Fehler);
@@ -114,7 +136,8 @@ TEST(Startregeln, PinWaehrungUndRksvReihenfolge) {
                   {5, 0, 0, 0, true},    {19, 7, 10.7, 0, false}};
     for (const auto& f : faelle) {
         TMwStSaetze m;
-        m.A = f.a, m.B = f.b, m.C = f.c, m.D = f.d;
+        m.A = Prozent::ausDouble(f.a), m.B = Prozent::ausDouble(f.b), m.C = Prozent::ausDouble(f.c),
+        m.D = Prozent::ausDouble(f.d);
         EXPECT_EQ(Startregeln::RksvMwStReihenfolgeGueltig(m), f.gueltig) << f.a << " " << f.b << " " << f.c << " " << f.d;
     }
 }
@@ -132,5 +155,5 @@ TEST(Startregeln, DatenbankPfad) {
     EXPECT_EQ(Startregeln::HauptdatenbankDatei(e, u.datenordner()), standard);
     e.setzen("ed_netzlaufwerkordner.Text", "  ");
     EXPECT_EQ(Startregeln::HauptdatenbankDatei(e, u.datenordner()), standard);
-    EXPECT_EQ(Startregeln::AnfuehrungszeichenEntfernen("\"\"a\"\""), "\"a\"");
+    EXPECT_EQ(AnfuehrungszeichenEntfernen("\"\"a\"\""), "\"a\"");
 }

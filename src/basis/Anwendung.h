@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 
-// Application-wide state, owned by the main window and read everywhere.
+namespace basis {
+
+// Application-wide state: set at start-up, read everywhere.
 struct Anwendungszustand {
     int Firmennummer = 1;
     QString Waehrungssymbol = QStringLiteral("€");
@@ -12,3 +14,5 @@ struct Anwendungszustand {
     // The sales period is a constant of the register.
     int Periode = 20120101;
 };
+
+} // namespace basis

@@ -1,0 +1,90 @@
+#include "basis/Geld.h"
+
+#include "basis/Regional.h"
+
+#include <cmath>
+
+namespace basis {
+
+qint64 rundenHalbGerade(__int128 zaehler, __int128 nenner) {
+    if (nenner < 0) zaehler = -zaehler, nenner = -nenner;
+    __int128 q = zaehler / nenner;
+    __int128 r = zaehler % nenner; // same sign as zaehler
+    const __int128 doppelt = 2 * (r < 0 ? -r : r);
+    const int richtung = r < 0 ? -1 : 1;
+    if (doppelt > nenner || (doppelt == nenner && (q % 2 != 0))) q += richtung;
+    return qint64(q);
+}
+
+template <int S, class A> Dezimal<S, A> Dezimal<S, A>::ausDouble(double wert) {
+    if (!std::isfinite(wert)) return {};
+    return roh(qint64(std::llround(wert * double(kFaktor))));
+}
+
+template <int S, class A> bool Dezimal<S, A>::ausText(const QString& text, Dezimal& ergebnis) {
+    const QLocale l = Regional::locale();
+    QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    bool negativ = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(l.negativeSign())) {
+        negativ = true;
+        t = t.mid(1).trimmed();
+    } else if (t.startsWith(QLatin1Char('+'))) {
+        t = t.mid(1).trimmed();
+    }
+    const QString komma = l.decimalPoint();
+    const qsizetype k = t.indexOf(komma);
+    const QString ganz = k < 0 ? t : t.left(k);
+    const QString bruch = k < 0 ? QString() : t.mid(k + komma.size());
+    if (ganz.isEmpty() && bruch.isEmpty()) return false;
+    for (const QString& teil : {ganz, bruch})
+        for (QChar c : teil)
+            if (!c.isDigit() || c.digitValue() < 0) return false;
+    if (ganz.size() > 15) return false; // beyond what any amount of the register holds
+    __int128 zaehler = 0;
+    for (QChar c : ganz) zaehler = zaehler * 10 + c.digitValue();
+    __int128 nenner = 1;
+    for (QChar c : bruch.left(18)) {
+        zaehler = zaehler * 10 + c.digitValue();
+        nenner *= 10;
+    }
+    const qint64 w = rundenHalbGerade(zaehler * kFaktor, nenner);
+    ergebnis = roh(negativ ? -w : w);
+    return true;
+}
+
+template <int S, class A> QString Dezimal<S, A>::text() const {
+    const QLocale l = Regional::locale();
+    const qint64 betrag = m_wert < 0 ? -m_wert : m_wert;
+    QLocale mitGruppen = l;
+    mitGruppen.setNumberOptions(QLocale::DefaultNumberOptions);
+    QString s = mitGruppen.toString(betrag / kFaktor) + l.decimalPoint() +
+                QStringLiteral("%1").arg(betrag % kFaktor, S, 10, QLatin1Char('0'));
+    return m_wert < 0 ? l.negativeSign() + s : s;
+}
+
+template class Dezimal<2, GeldArt>;
+template class Dezimal<3, MengeArt>;
+template class Dezimal<2, ProzentArt>;
+
+Geld PositionsBetrag(Menge menge, Geld preis, Prozent rabatt) {
+    // cents = thousandths × cents × (10000 − hundredths of a percent) / (1000 × 10000)
+    const __int128 zaehler = __int128(menge.wert()) * preis.wert() * (10000 - rabatt.wert());
+    return Geld::roh(rundenHalbGerade(zaehler, __int128(1000) * 10000));
+}
+
+Geld MwStAusBrutto(Geld brutto, Prozent satz) {
+    if (satz.wert() == 0) return {};
+    // A rate of -100 % leaves the gross as net, so the "VAT" is rate × gross.
+    if (satz.wert() == -10000) return Geld::roh(rundenHalbGerade(__int128(brutto.wert()) * satz.wert(), 10000));
+    return Geld::roh(rundenHalbGerade(__int128(brutto.wert()) * satz.wert(), 10000 + satz.wert()));
+}
+
+Geld NettoAusBrutto(Prozent satz, Geld brutto) {
+    if (satz.wert() == 0 || satz.wert() == -10000) return brutto;
+    return Geld::roh(rundenHalbGerade(__int128(brutto.wert()) * 10000, 10000 + satz.wert()));
+}
+
+Geld RundenAufFuenfCent(Geld betrag) { return Geld::roh(rundenHalbGerade(betrag.wert(), 5) * 5); }
+
+} // namespace basis

@@ -1,0 +1,386 @@
+#include "data/Verbindung.h"
+
+#include "basis/Fehler.h"
+#include "data/Satz.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <sqlite3.h>
+
+namespace data {
+
+namespace {
+
+// A database held by another register gets a clear text of its own; any other
+// failure keeps the driver's words and the statement.
+basis::DatenbankFehler fehler(const QString& treibertext, bool belegt, const QString& sql) {
+    if (belegt)
+        return basis::DatenbankFehler(QStringLiteral("Die Datenbank ist gerade durch eine andere Kasse belegt. "
+                                                     "Es wurde nichts gespeichert; bitte den Vorgang wiederholen."));
+    QString text = treibertext.trimmed();
+    if (!sql.isEmpty()) text += QStringLiteral("\n") + sql;
+    return basis::DatenbankFehler(text);
+}
+
+basis::DatenbankFehler sqliteFehler(sqlite3* h, int rc, const QString& sql) {
+    const int grund = rc & 0xFF;
+    return fehler(QString::fromUtf8(sqlite3_errmsg(h)), grund == SQLITE_BUSY || grund == SQLITE_LOCKED, sql);
+}
+
+basis::DatenbankFehler qtFehler(const QSqlError& e, const QString& sql) {
+    const QString code = e.nativeErrorCode();
+    // PostgreSQL: lock not available / serialization failure mean "another register was faster".
+    const bool belegt = code == QLatin1String("55P03") || code == QLatin1String("40001") ||
+                        code == QLatin1String("40P01");
+    return fehler(e.text(), belegt, sql);
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (db.driverName() != QLatin1String("QSQLITE") || !db.driver()) return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+} // namespace
+
+// A prepared statement on one of the two back-ends.
+struct Anweisung {
+    QString sql;
+    // SQLite
+    sqlite3_stmt* st = nullptr;
+    std::shared_ptr<const QStringList> spalten;
+    // PostgreSQL
+    std::optional<QSqlQuery> q;
+    QVariantList zeile; // current row while stepping
+    bool laeuft = false;
+
+    ~Anweisung() {
+        if (st) sqlite3_finalize(st);
+    }
+
+    void binden(const QVariantList& werte, const SqlDialect& d) {
+        zuruecksetzen();
+        if (q) {
+            for (int i = 0; i < werte.size(); ++i) {
+                const QVariant& w = werte.at(i);
+                q->bindValue(i, w.typeId() == QMetaType::QDateTime ? d.zeit(w.toDateTime()) : w);
+            }
+            return;
+        }
+        for (int i = 0; i < werte.size(); ++i) {
+            const QVariant& w = werte.at(i);
+            const int n = i + 1;
+            int rc = SQLITE_OK;
+            switch (w.isNull() ? QMetaType::UnknownType : w.typeId()) {
+            case QMetaType::UnknownType: rc = sqlite3_bind_null(st, n); break;
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong: rc = sqlite3_bind_int64(st, n, w.toLongLong()); break;
+            case QMetaType::Double:
+            case QMetaType::Float: rc = sqlite3_bind_double(st, n, w.toDouble()); break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = w.toByteArray();
+                rc = sqlite3_bind_blob(st, n, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDateTime: {
+                const QByteArray t = d.zeit(w.toDateTime()).toString().toUtf8();
+                rc = sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QString s = w.toString();
+                rc = sqlite3_bind_text16(st, n, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            }
+            }
+            if (rc != SQLITE_OK) throw sqliteFehler(sqlite3_db_handle(st), rc, sql);
+        }
+    }
+
+    // Runs the statement; for a query, naechste() then walks the rows.
+    void starten() {
+        if (q) {
+            if (!q->exec()) throw qtFehler(q->lastError(), sql);
+            if (!spalten) {
+                QStringList namen;
+                const QSqlRecord r = q->record();
+                for (int i = 0; i < r.count(); ++i) namen << r.fieldName(i);
+                spalten = std::make_shared<const QStringList>(namen);
+            }
+        }
+        laeuft = true;
+    }
+
+    bool naechste() {
+        if (q) {
+            if (!q->next()) return false;
+            const int n = int(spalten->size());
+            zeile.resize(n);
+            for (int i = 0; i < n; ++i) zeile[i] = q->value(i);
+            return true;
+        }
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE) return false;
+        if (rc != SQLITE_ROW) {
+            const auto f = sqliteFehler(sqlite3_db_handle(st), rc, sql);
+            zuruecksetzen();
+            throw f;
+        }
+        const int n = sqlite3_column_count(st);
+        zeile.resize(n);
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: zeile[i] = QVariant(qlonglong(sqlite3_column_int64(st, i))); break;
+            case SQLITE_FLOAT: zeile[i] = QVariant(sqlite3_column_double(st, i)); break;
+            case SQLITE_NULL: zeile[i] = QVariant(); break;
+            case SQLITE_BLOB:
+                zeile[i] = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+                break;
+            default:
+                zeile[i] = QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)),
+                                   sqlite3_column_bytes16(st, i) / 2);
+            }
+        }
+        return true;
+    }
+
+    // A statement without rows: runs it to the end; returns the changed rows.
+    int bisZumEnde() {
+        if (q) {
+            starten();
+            const int n = q->numRowsAffected();
+            q->finish();
+            laeuft = false;
+            return n < 0 ? 0 : n;
+        }
+        laeuft = true;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            const auto f = sqliteFehler(sqlite3_db_handle(st), rc, sql);
+            zuruecksetzen();
+            throw f;
+        }
+        const int n = sqlite3_changes(sqlite3_db_handle(st));
+        zuruecksetzen();
+        return n;
+    }
+
+    void zuruecksetzen() noexcept {
+        if (!laeuft) return;
+        laeuft = false;
+        if (q) q->finish();
+        else {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    }
+};
+
+struct Verbindung::Cache {
+    QHash<QString, std::shared_ptr<Anweisung>> anweisungen;
+    QHash<QByteArray, QString> einfuegen; // table and column mask → insert statement
+};
+
+QVariant Zeile::wert(QAnyStringView spalte) const {
+    if (!m_spalten) return {};
+    for (int i = 0; i < m_spalten->size(); ++i)
+        if (QAnyStringView::compare(spalte, m_spalten->at(i), Qt::CaseInsensitive) == 0) return m_werte.at(i);
+    return {};
+}
+
+const QStringList& Zeile::spalten() const {
+    static const QStringList leer;
+    return m_spalten ? *m_spalten : leer;
+}
+
+Cursor::Cursor(std::unique_ptr<Anweisung> a) : m_a(std::move(a)) {}
+Cursor::Cursor(Cursor&&) noexcept = default;
+Cursor& Cursor::operator=(Cursor&&) noexcept = default;
+Cursor::~Cursor() = default;
+bool Cursor::naechste() { return m_a->naechste(); }
+const QVariant& Cursor::operator[](int i) const { return m_a->zeile.at(i); }
+Zeile Cursor::zeile() const { return Zeile(m_a->spalten, m_a->zeile); }
+const QStringList& Cursor::spalten() const { return *m_a->spalten; }
+
+Verbindung::Verbindung(const QString& name)
+    : m_name(name), m_dialekt(SqlDialect::fuer(QStringLiteral("QSQLITE"))), m_cache(std::make_unique<Cache>()) {}
+
+Verbindung::~Verbindung() { schliessen(); }
+
+void Verbindung::oeffnenSqlite(const QString& datei, bool synchronFull) {
+    schliessen();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(datei);
+    // Another register may hold the write lock for a moment: wait, don't fail.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    if (!db.open()) {
+        const auto f = qtFehler(db.lastError(), QString());
+        schliessen();
+        throw f;
+    }
+    m_dialekt = SqlDialect::fuer(QStringLiteral("QSQLITE"));
+    try {
+        // SQLite opens lazily: a file that is no database shows here.
+        ausfuehren(QStringLiteral("PRAGMA journal_mode=WAL"));
+        ausfuehren(synchronFull ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"));
+    } catch (...) {
+        schliessen();
+        throw;
+    }
+}
+
+void Verbindung::oeffnenPostgres(const QUrl& url) {
+    schliessen();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+    if (!db.isValid())
+        throw basis::DatenbankFehler(QStringLiteral("PostgreSQL-Treiber (QPSQL) ist nicht installiert."));
+    db.setHostName(url.host());
+    db.setPort(url.port(5432));
+    db.setUserName(url.userName());
+    db.setPassword(url.password());
+    db.setDatabaseName(url.path().mid(1));
+    if (!db.open()) {
+        const auto f = qtFehler(db.lastError(), QString());
+        schliessen();
+        throw f;
+    }
+    m_dialekt = SqlDialect::fuer(QStringLiteral("QPSQL"));
+}
+
+void Verbindung::schliessen() noexcept {
+    anweisungenVerwerfen();
+    m_tiefe = 0;
+    if (!QSqlDatabase::contains(m_name)) return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+bool Verbindung::offen() const {
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Verbindung::db() const { return QSqlDatabase::database(m_name, false); }
+
+void Verbindung::anweisungenVerwerfen() noexcept {
+    m_cache->anweisungen.clear();
+    m_cache->einfuegen.clear();
+}
+
+std::unique_ptr<Anweisung> Verbindung::neu(const QString& sql, bool dauerhaft) {
+    if (!offen()) throw basis::DatenbankFehler(QStringLiteral("Keine Verbindung zur Datenbank.\n") + sql);
+    auto a = std::make_unique<Anweisung>();
+    a->sql = sql;
+    const QSqlDatabase d = db();
+    if (sqlite3* h = sqliteHandle(d)) {
+        const int rc = sqlite3_prepare16_v3(h, sql.utf16(), int(sql.size() * 2), dauerhaft ? SQLITE_PREPARE_PERSISTENT : 0,
+                                            &a->st, nullptr);
+        if (rc != SQLITE_OK) throw sqliteFehler(h, rc, sql);
+        QStringList namen;
+        for (int i = 0; i < sqlite3_column_count(a->st); ++i)
+            namen << QString(reinterpret_cast<const QChar*>(sqlite3_column_name16(a->st, i)));
+        a->spalten = std::make_shared<const QStringList>(namen);
+        return a;
+    }
+    a->q.emplace(d);
+    a->q->setForwardOnly(true);
+    if (!a->q->prepare(sql)) throw qtFehler(a->q->lastError(), sql);
+    return a;
+}
+
+Anweisung& Verbindung::vorbereitet(const QString& sql) {
+    auto it = m_cache->anweisungen.find(sql);
+    if (it == m_cache->anweisungen.end()) it = m_cache->anweisungen.insert(sql, std::shared_ptr<Anweisung>(neu(sql, true)));
+    return **it;
+}
+
+int Verbindung::ausfuehren(const QString& sql, const QVariantList& werte) {
+    Anweisung& a = vorbereitet(sql);
+    a.binden(werte, *m_dialekt);
+    return a.bisZumEnde();
+}
+
+QList<Zeile> Verbindung::lesen(const QString& sql, const QVariantList& werte) {
+    Anweisung& a = vorbereitet(sql);
+    a.binden(werte, *m_dialekt);
+    a.starten();
+    QList<Zeile> zeilen;
+    try {
+        while (a.naechste()) zeilen << Zeile(a.spalten, a.zeile);
+    } catch (...) {
+        a.zuruecksetzen();
+        throw;
+    }
+    a.zuruecksetzen();
+    return zeilen;
+}
+
+std::optional<Zeile> Verbindung::ersteZeile(const QString& sql, const QVariantList& werte) {
+    Anweisung& a = vorbereitet(sql);
+    a.binden(werte, *m_dialekt);
+    a.starten();
+    std::optional<Zeile> z;
+    try {
+        if (a.naechste()) z = Zeile(a.spalten, a.zeile);
+    } catch (...) {
+        a.zuruecksetzen();
+        throw;
+    }
+    a.zuruecksetzen();
+    return z;
+}
+
+QVariant Verbindung::wert(const QString& sql, const QVariantList& werte) {
+    const std::optional<Zeile> z = ersteZeile(sql, werte);
+    return z && z->anzahl() > 0 ? (*z)[0] : QVariant();
+}
+
+Cursor Verbindung::cursor(const QString& sql, const QVariantList& werte) {
+    std::unique_ptr<Anweisung> a = neu(sql, false);
+    a->binden(werte, *m_dialekt);
+    a->starten();
+    return Cursor(std::move(a));
+}
+
+void Verbindung::einfuegen(const Satz& satz) {
+    const Tabellenschema& schema = satz.schema();
+    const QByteArray schluessel = schema.name().toUtf8() + '\0' + satz.maske();
+    auto it = m_cache->einfuegen.find(schluessel);
+    if (it == m_cache->einfuegen.end()) {
+        QStringList spalten, platz;
+        for (int i = 0; i < schema.anzahl(); ++i)
+            if (satz.gesetzt(i)) spalten << schema.spalten().at(i), platz << QStringLiteral("?");
+        const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(schema.name(), spalten.join(QStringLiteral(", ")), platz.join(QStringLiteral(", ")));
+        it = m_cache->einfuegen.insert(schluessel, sql);
+    }
+    QVariantList werte;
+    werte.reserve(schema.anzahl());
+    for (int i = 0; i < schema.anzahl(); ++i)
+        if (satz.gesetzt(i)) werte << satz.wert(i);
+    ausfuehren(*it, werte);
+}
+
+QStringList Verbindung::spalten(const QString& tabelle) { return m_dialekt->spalten(db(), tabelle); }
+
+bool Verbindung::tabelleVorhanden(const QString& tabelle) { return !spalten(tabelle).isEmpty(); }
+
+void Verbindung::wartezeitSetzen(int millisekunden) {
+    if (sqlite3* h = sqliteHandle(db())) sqlite3_busy_timeout(h, millisekunden);
+}
+
+} // namespace data

@@ -1,0 +1,115 @@
+#pragma once
+#include "basis/Fehler.h"
+#include "basis/Geld.h"
+
+#include <QDateTime>
+#include <QString>
+#include <array>
+
+// The steps that other parts of the register add to completing a sale. Each
+// is a small interface the core object plugs in; the completion calls them in
+// a fixed order and knows nothing of how they work.
+namespace kasse {
+
+// The five buttons that complete a sale.
+enum class Zahlknopf { Speichern, Bargeld, Bankomat, Kreditkarte, Gutschrift };
+int ZahlungsartVon(Zahlknopf knopf);
+// Every button but "SPEICH." prints the receipt.
+bool DruecktBeleg(Zahlknopf knopf);
+
+// VAT split of one sale over the rates A to D.
+struct TMwStAufteilung {
+    basis::Geld Gesamt;
+    basis::Geld MwStA, MwStB, MwStC, MwStD;
+    basis::Geld NettoA, NettoB, NettoC, NettoD;
+
+    basis::Geld mwst(int band) const; // band 0..3 = A..D
+    basis::Geld netto(int band) const;
+    // Gross of a band: its VAT plus its net.
+    basis::Geld brutto(int band) const { return mwst(band) + netto(band); }
+};
+
+// What the steps know of the sale being stored.
+struct Beleg {
+    int firma = 1, periode = 20120101, kassa = 1;
+    int nummer = -1; // drawn inside the transaction
+    Zahlknopf knopf = Zahlknopf::Speichern;
+    int zahlungsart = 0;
+    QDateTime zeit; // read once, used everywhere
+    basis::Geld gesamtbetrag;
+    TMwStAufteilung mwst;
+    QString kassenId;
+    bool startbeleg = false;
+};
+
+// A step whose set-up can be checked before any sale needs it (printer there,
+// card program found, ...). Empty text: fine.
+class Port {
+public:
+    virtual ~Port() = default;
+    virtual QString konfigurationPruefen() const { return {}; }
+};
+
+// Card payment through the terminal, before the receipt number is drawn.
+class Kartenterminal : public Port {
+public:
+    enum class Ergebnis { Genehmigt, Abgelehnt };
+    struct Antwort {
+        Ergebnis ergebnis = Ergebnis::Genehmigt;
+        QString text; // what the cashier reads when declined
+    };
+    // Declined: the terminal step has written its audit entry; the completion
+    // shows the text once and stores nothing. A failure to reach the terminal raises.
+    virtual Antwort bezahlen(basis::Geld betrag) = 0;
+};
+
+// Austrian signing and chaining of the receipt.
+class Belegsignierer : public Port {
+public:
+    // Inside the transaction, after the rows: reads the previous receipt of the
+    // register, signs, and stores the signature on the receipt's rows.
+    virtual void signieren(const Beleg& beleg) = 0;
+};
+
+// German TSE: finishes the transaction opened with the first position and
+// stores its data on the receipt's rows.
+class TseAbschluss : public Port {
+public:
+    virtual void abschliessen(const Beleg& beleg) = 0;
+};
+
+// Receipt, RTF archive and tickets, as the settings and the button ask.
+class Belegdrucker : public Port {
+public:
+    // Before the transaction: find printers and load layouts, so nothing slow
+    // runs while the database is locked.
+    virtual void vorbereiten() {}
+    virtual void drucken(const Beleg& beleg) = 0;
+};
+
+// The cash book entries of the sale.
+class Kassenbuchung : public Port {
+public:
+    virtual void buchen(const Beleg& beleg) = 0;
+};
+
+// The cash drawer on the receipt printer.
+class Geldlade : public Port {
+public:
+    virtual void vorbereiten() {}
+    virtual void oeffnen() = 0;
+};
+
+// A check before anything is written failed: show the text, nothing else happened.
+class AbschlussAbgelehnt : public basis::Fehler {
+public:
+    using basis::Fehler::Fehler;
+};
+
+// The sale was rolled back; text() is what the register shows (sm_13 + error).
+class AbschlussZurueckgesetzt : public basis::Fehler {
+public:
+    using basis::Fehler::Fehler;
+};
+
+} // namespace kasse

@@ -1,0 +1,201 @@
+#include "shell/Kasse.h"
+
+#include "basis/Einstellungen.h"
+#include "basis/Tfrm_strings.h"
+#include "data/Tdm_datenbank.h"
+#include "peripherals/Kassenlade.h"
+#include "register/Fiskalzustand.h"
+#include "register/Kundenanzeige.h"
+#include "register/Verkauf.h"
+#include "report/Rtf.h"
+#include "shell/Startregeln.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+
+using namespace basis;
+
+namespace shell {
+
+namespace {
+const char* const kMwStReihenfolge = "MwSt Reihenfolge (soll 20%,10%,13%,0 sein) stimmt nicht für RKSV 2017!\r"
+                                     "Bitte wenden Sie sich an Ihren Kassenbetreuer.";
+
+Startergebnis abbruch(const QString& meldung, const QString& fehler = {}) {
+    return {Startergebnis::Art::Abbruch, meldung, fehler};
+}
+} // namespace
+
+Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* eltern)
+    : QObject(eltern), m_datenordner(datenordner), m_einstellungen(std::make_unique<Einstellungen>(iniDatei)),
+      m_dm(std::make_unique<data::Tdm_datenbank>()), m_fiskal(std::make_unique<kasse::Fiskalzustand>()),
+      m_anzeige(std::make_unique<kasse::KeineKundenanzeige>()) {
+    // Stored settings come back before anything reads them.
+    m_einstellungen->laden();
+    m_verkauf = std::make_unique<kasse::Verkauf>(*m_dm, *m_einstellungen, *m_anzeige);
+    m_lade = std::make_unique<peripherals::Kassenlade>(*m_einstellungen, m_datenordner);
+    m_abschluss = std::make_unique<kasse::Abschluss>(*m_dm, *m_einstellungen, m_zustand, *m_verkauf, *m_fiskal);
+    kasse::Abschlussports ports;
+    ports.lade = m_lade.get();
+    m_abschluss->portsSetzen(ports);
+    connect(m_einstellungen.get(), &Einstellungen::geaendert, this, [this](const QString& schluessel) {
+        if (schluessel == QLatin1String("sw_rksv2017.StateOn") || schluessel == QLatin1String("sw_kassensichv.StateOn"))
+            fiskalmodusUebernehmen();
+    });
+}
+
+Kasse::~Kasse() { schliessen(); }
+
+void Kasse::fiskalmodusUebernehmen() {
+    try {
+        m_fiskal->modusSetzen(kasse::FiskalmodusLesen(*m_einstellungen));
+    } catch (const Fehler&) {
+        // Both switches on: the completion and the start refuse with their message.
+    }
+}
+
+bool Kasse::pinNoetig() const {
+    return m_einstellungen->an(QStringLiteral("cb_login.Checked")) &&
+           m_einstellungen->an(QStringLiteral("cb_login.Visible"));
+}
+
+bool Kasse::pinGueltig(const QString& pin) const {
+    return Startregeln::PinGueltig(pin, m_einstellungen->text(QStringLiteral("ed_login.Text")));
+}
+
+Startergebnis Kasse::datenbankenOeffnen(const std::optional<QString>& pin) {
+    Einstellungen& e = *m_einstellungen;
+    if (pinNoetig() && (!pin || !pinGueltig(*pin)))
+        return {Startergebnis::Art::Schliessen, QStringLiteral("falscher PIN!"), {}};
+    m_zustand.Firmennummer = 1;
+    m_zustand.Kassennummer = e.text(QStringLiteral("ed_kassanummer.Text")).trimmed().toInt();
+
+    m_dm->Trennen();
+    try {
+        m_dm->HauptdatenbankOeffnen(Startregeln::HauptdatenbankDatei(e, m_datenordner));
+    } catch (const Fehler& f) {
+        m_zustand.DatenbankFehlgeschlagen = true;
+        return abbruch(Tfrm_strings::text("sm_2"), f.text());
+    }
+    try {
+        m_dm->LokaleDatenbankOeffnen(Startregeln::LokaleDatenbankDatei(m_datenordner));
+    } catch (const Fehler& f) {
+        return abbruch(Tfrm_strings::text("sm_3"), f.text());
+    }
+
+    if (!e.an(QStringLiteral("sw_rksv2017.StateOn"))) {
+        const data::TEinstellungen zeile = m_dm->EinstellungenLesen();
+        if (zeile.RKSV == 1) e.setzen(QStringLiteral("sw_rksv2017.StateOn"), true);
+        // An empty id in a fresh database must not wipe the configured one.
+        if (!zeile.KassenID.trimmed().isEmpty()) e.setzen(QStringLiteral("ed_kassenID.Text"), zeile.KassenID);
+    }
+    const bool rksv = e.an(QStringLiteral("sw_rksv2017.StateOn"));
+    if (rksv && !Startregeln::RksvMwStReihenfolgeGueltig(e.MwStSaetzeLesen())) {
+        m_dm->protokoll(QString::fromUtf8(kMwStReihenfolge));
+        return abbruch(QString::fromUtf8(kMwStReihenfolge));
+    }
+    try {
+        m_fiskal->modusSetzen(kasse::FiskalmodusLesen(e));
+    } catch (const Fehler& f) {
+        m_dm->protokoll(f.text());
+        return abbruch(f.text());
+    }
+    m_zustand.HerunterfahrenBeimSchliessen = false;
+    m_zustand.Waehrungssymbol = Startregeln::Waehrungssymbol(e.text(QStringLiteral("ed_waehrung.Text")));
+    m_zustand.Periode = 20120101;
+    return {};
+}
+
+Startergebnis Kasse::startAbschliessen() {
+    m_dm->ProtokollBereinigen(QDate::currentDate());
+    m_dm->SchemaAktualisieren();
+    m_dm->protokoll(QStringLiteral("KASSENSTART"));
+    const kasse::Fiskalmodus modus = m_fiskal->modus();
+    if (modus == kasse::Fiskalmodus::Oesterreich && m_dm->FirmenAnzahl() > 1) {
+        const QString text = QStringLiteral("RKSV 2017 Funktion geht nur mit einer Firma!");
+        m_dm->protokoll(text);
+        return abbruch(text);
+    }
+    if (modus != kasse::Fiskalmodus::Keiner)
+        m_fiskal->statusSetzen(kasse::Geraetestatus::Warten, QStringLiteral("auf Kartenleser warten"));
+    else
+        m_fiskal->statusSetzen(kasse::Geraetestatus::Aus, QString());
+    return {};
+}
+
+kasse::Beleg Kasse::abschliessen(kasse::Zahlknopf knopf) {
+    m_abschlussLaeuft = true;
+    emit abschlussLaeuft(true);
+    struct Ende {
+        Kasse& k;
+        ~Ende() {
+            k.m_abschlussLaeuft = false;
+            emit k.abschlussLaeuft(false);
+            emit k.leerlauf();
+        }
+    } ende{*this};
+    return m_abschluss->abschliessen(knopf);
+}
+
+bool Kasse::beschaeftigt() const { return m_abschlussLaeuft || m_dm->beschaeftigt(); }
+
+void Kasse::verwaltungsmodusSetzen(bool an) {
+    m_zustand.Verwaltungsmodus = an;
+    emit verwaltungsmodusGeaendert(an);
+}
+
+void Kasse::informationstextLaden() {
+    QFile datei(QDir(m_datenordner).filePath(QStringLiteral("Information.rtf")));
+    if (datei.open(QIODevice::ReadOnly)) {
+        Rtf::lesen(datei.readAll(), m_information);
+        return;
+    }
+    // No file (yet): the text kept with the settings, if any.
+    m_information.setPlainText(m_einstellungen->zeilen(QStringLiteral("me_zusatztext.Lines")).join(QLatin1Char('\n')));
+}
+
+void Kasse::informationstextSpeichern() noexcept {
+    try {
+        m_einstellungen->setzen(QStringLiteral("me_zusatztext.Lines"), m_information.toPlainText().split(QLatin1Char('\n')));
+        QSaveFile datei(QDir(m_datenordner).filePath(QStringLiteral("Information.rtf")));
+        if (datei.open(QIODevice::WriteOnly)) {
+            datei.write(Rtf::schreiben(m_information));
+            datei.commit();
+        }
+    } catch (...) {
+        // Losing the information text must not stop the close.
+    }
+}
+
+void Kasse::schliessen() noexcept {
+    if (m_geschlossen) return;
+    m_geschlossen = true;
+    informationstextSpeichern();
+    try {
+        m_einstellungen->speichern();
+    } catch (const Fehler& f) {
+        qWarning("%s", qPrintable(f.text()));
+    }
+    if (m_dm->hauptOffen()) {
+        // Two settings also live in the shared database, so a new installation finds them.
+        try {
+            m_dm->KassenIDSpeichern(m_einstellungen->text(QStringLiteral("ed_kassenID.Text")));
+            m_dm->RKSVSpeichern(m_einstellungen->an(QStringLiteral("sw_rksv2017.StateOn")));
+        } catch (const Fehler& f) {
+            qWarning("%s", qPrintable(f.text()));
+        }
+    }
+    m_dm->protokoll(QStringLiteral("KASSENENDE"));
+    m_dm->Trennen();
+    if (m_zustand.HerunterfahrenBeimSchliessen) {
+        QString befehl = QString::fromLocal8Bit(qgetenv("ORVENPOS_HERUNTERFAHREN"));
+        if (befehl.isEmpty()) befehl = QStringLiteral("systemctl poweroff");
+        QStringList teile = QProcess::splitCommand(befehl);
+        const QString programm = teile.takeFirst();
+        QProcess::startDetached(programm, teile);
+    }
+}
+
+} // namespace shell

@@ -1,0 +1,112 @@
+#pragma once
+#include "basis/Anwendung.h"
+#include "register/Abschluss.h"
+
+#include <QObject>
+#include <QString>
+#include <QTextDocument>
+#include <memory>
+#include <optional>
+
+namespace basis {
+class Einstellungen;
+}
+namespace data {
+class Tdm_datenbank;
+}
+namespace kasse {
+class Fiskalzustand;
+class Kundenanzeige;
+class Verkauf;
+} // namespace kasse
+namespace peripherals {
+class Kassenlade;
+}
+
+namespace shell {
+
+// What a step of the start-up sequence decided; the window shows it.
+struct Startergebnis {
+    enum class Art {
+        Weiter,    // go on
+        Abbruch,   // stop with a message; the window stays open
+        Schliessen // stop with a message and close the window
+    };
+    Art art = Art::Weiter;
+    QString meldung; // what the user reads
+    QString fehler;  // the database driver's own words, for the global error handler
+    bool weiter() const { return art == Art::Weiter; }
+};
+
+// The register itself, without a window: settings, both databases, the
+// application state, the fiscal state, the devices, the sale being entered and
+// its completion with every step plugged in. It is built before the window and
+// outlives it; windows and tabs get it by reference and show what it decides.
+class Kasse : public QObject {
+    Q_OBJECT
+public:
+    Kasse(const QString& datenordner, const QString& iniDatei, QObject* eltern = nullptr);
+    ~Kasse() override;
+
+    basis::Einstellungen& einstellungen() { return *m_einstellungen; }
+    data::Tdm_datenbank& datenbank() { return *m_dm; }
+    basis::Anwendungszustand& zustand() { return m_zustand; }
+    kasse::Fiskalzustand& fiskal() { return *m_fiskal; }
+    kasse::Verkauf& verkauf() { return *m_verkauf; }
+    kasse::Abschluss& abschluss() { return *m_abschluss; }
+    kasse::Kundenanzeige& kundenanzeige() { return *m_anzeige; }
+    const QString& datenordner() const { return m_datenordner; }
+    // The formatted information text: edited on the settings page, shown on the register.
+    QTextDocument& informationstext() { return m_information; }
+
+    // The start-up sequence, in two halves around the screens' own set-up.
+    // A PIN is asked first when this says so.
+    bool pinNoetig() const;
+    // The configured PIN or the service PIN.
+    bool pinGueltig(const QString& pin) const;
+    // PIN, both databases, the settings row, the fiscal configuration.
+    Startergebnis datenbankenOeffnen(const std::optional<QString>& pin);
+    // Audit-log clean-up, schema upgrade, start entry, the fiscal devices.
+    Startergebnis startAbschliessen();
+
+    // Completes the sale being entered. While it runs the register is busy.
+    kasse::Beleg abschliessen(kasse::Zahlknopf knopf);
+    // A completion or another write transaction is running: closing and
+    // timers that touch the database wait for leerlauf().
+    bool beschaeftigt() const;
+
+    void informationstextLaden();
+    void informationstextSpeichern() noexcept;
+
+    // The administration view (all tabs) or the cashier view (register only).
+    void verwaltungsmodusSetzen(bool an);
+
+    // The close sequence: information text, settings, audit entry, databases,
+    // shut-down when asked for. Never raises; runs once.
+    void schliessen() noexcept;
+    bool geschlossen() const { return m_geschlossen; }
+
+signals:
+    // A completion starts (true) or has ended (false).
+    void abschlussLaeuft(bool an);
+    void leerlauf();
+    void verwaltungsmodusGeaendert(bool an);
+
+private:
+    void fiskalmodusUebernehmen();
+
+    QString m_datenordner;
+    std::unique_ptr<basis::Einstellungen> m_einstellungen;
+    std::unique_ptr<data::Tdm_datenbank> m_dm;
+    basis::Anwendungszustand m_zustand;
+    std::unique_ptr<kasse::Fiskalzustand> m_fiskal;
+    std::unique_ptr<kasse::Kundenanzeige> m_anzeige;
+    std::unique_ptr<kasse::Verkauf> m_verkauf;
+    std::unique_ptr<peripherals::Kassenlade> m_lade;
+    std::unique_ptr<kasse::Abschluss> m_abschluss;
+    QTextDocument m_information;
+    bool m_abschlussLaeuft = false;
+    bool m_geschlossen = false;
+};
+
+} // namespace shell

@@ -1,0 +1,65 @@
+// Which screens the main window shows, in their order. A screen that is not
+// built yet is an empty tab with its name and caption.
+#include "register/KassenSeite.h"
+#include "shell/EinstellungenSeite.h"
+#include "shell/Kasse.h"
+#include "shell/Reiter.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace shell {
+
+namespace {
+
+Reiterfabrik leer(const char* name, const char* titel, bool nurVerwaltung = true) {
+    return [=](Kasse&) { return new Reiter(QLatin1String(name), QString::fromUtf8(titel), nurVerwaltung); };
+}
+
+// The settings tab: the settings pages as inner tabs.
+class EinstellungenReiter : public Reiter {
+public:
+    explicit EinstellungenReiter(Kasse& kasse)
+        : Reiter(QStringLiteral("ts_einstellungen"), QStringLiteral("Einstellungen"), true),
+          m_innen(new QTabWidget(this)) {
+        m_innen->setObjectName(QStringLiteral("pc_einstellungen"));
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(m_innen);
+        for (const Reiterfabrik& fabrik : Einstellungsreiter()) {
+            Reiter* r = fabrik(kasse);
+            m_innen->addTab(r, r->titel());
+        }
+    }
+    void starten() override { m_innen->setCurrentIndex(0); }
+
+private:
+    QTabWidget* m_innen;
+};
+
+} // namespace
+
+QList<Reiterfabrik> Hauptreiter() {
+    return {
+        [](Kasse& k) { return new kasse::KassenSeite(k); },
+        leer("ts_tagesabrechnung", "Tagesabrechnungen"),
+        leer("ts_kassenjournal", "Kassenbuch"),
+        leer("ts_journal", "Artikeljournal"),
+        leer("ts_artikel", "Artikel anlegen"),
+        [](Kasse& k) { return new EinstellungenReiter(k); },
+        leer("ts_beschleunigen", "Kasse beschleunigen"),
+        leer("ts_zahlungsterminal", "Kartenzahlungen"),
+    };
+}
+
+QList<Reiterfabrik> Einstellungsreiter() {
+    return {
+        [](Kasse& k) { return new EinstellungenSeite(k); },
+        leer("ts_drucker", "BON-Drucker"),
+        leer("ts_display", "Kundendisplay"),
+        leer("ts_kassensichv", "TSE-KassenSichV"),
+        leer("ts_rksv", "RKSV 2017"),
+        leer("ts_scanner", "Barcodescanner"),
+    };
+}
+
+} // namespace shell

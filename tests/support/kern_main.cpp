@@ -1,0 +1,14 @@
+// Tests of the widget-free core: a GUI application object (fonts, documents,
+// images) on the offscreen platform, and the register's German locale.
+#include "basis/Regional.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    basis::Regional::setzen(QLocale(QLocale::German, QLocale::Germany));
+    return RUN_ALL_TESTS();
+}
