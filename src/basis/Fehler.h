@@ -21,4 +21,11 @@ public:
     using Fehler::Fehler;
 };
 
+// The printer or the print file failed (job not delivered, folder not writable).
+// Callers tell it apart from other errors by type, never by its text.
+class DruckFehler : public Fehler {
+public:
+    using Fehler::Fehler;
+};
+
 } // namespace basis
