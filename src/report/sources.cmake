@@ -24,3 +24,8 @@ list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Drucksystem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Drucksystem.h
 )
+list(APPEND ORVENPOS_UI
+  ${CMAKE_CURRENT_LIST_DIR}/CupsDrucksystem.cpp ${CMAKE_CURRENT_LIST_DIR}/CupsDrucksystem.h
+  ${CMAKE_CURRENT_LIST_DIR}/Vorschau.cpp ${CMAKE_CURRENT_LIST_DIR}/Vorschau.h
+  ${CMAKE_CURRENT_LIST_DIR}/Designer.cpp ${CMAKE_CURRENT_LIST_DIR}/Designer.h
+)

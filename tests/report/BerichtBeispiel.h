@@ -11,15 +11,3 @@ QString layoutDatei(); // tests/report/daten/beispiel_bon.json
 // text, position 4 a name that needs two lines; one payment and change.
 report::Bindung bon(int positionen);
 } // namespace beispiel
-
-// Helpers of the engine tests that read output back with outside programs.
-namespace lesen {
-// pdftotext of the PDF (with -layout: columns kept).
-QString pdfText(const QByteArray& pdf, bool spalten = true);
-int pdfSeiten(const QByteArray& pdf);
-// unrtf --text of the RTF, without its comment header.
-QString rtfText(const QByteArray& rtf);
-} // namespace lesen
-
-// Compares text with tests/report/erwartet/<name>; ORVENPOS_ERWARTET_NEU=1 rewrites the file.
-void mitErwartetVergleichen(const QString& name, const QString& text);

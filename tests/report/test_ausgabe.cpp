@@ -1,6 +1,7 @@
 // One layout pass, several outputs: PDF (read back with pdftotext), RTF (read
 // back with unrtf), pictures.
 #include "BerichtBeispiel.h"
+#include "Rueckleser.h"
 
 #include "report/Layout.h"
 #include "report/Maler.h"
