@@ -26,13 +26,15 @@ BENCHMARK(BonAlsPdf)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggr
 void BonSetzen(benchmark::State& state) {
     const report::Bindung b = beispiel::bon(30);
     const report::Layout l = report::LayoutLaden(beispiel::layoutDatei());
-    for (auto _ : state) benchmark::DoNotOptimize(report::setzen(l, b));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(report::setzen(l, b));
 }
 BENCHMARK(BonSetzen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BonAlsRtf(benchmark::State& state) {
     const report::Seiten s = report::setzen(report::LayoutLaden(beispiel::layoutDatei()), beispiel::bon(30));
-    for (auto _ : state) benchmark::DoNotOptimize(report::rtf(s));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(report::rtf(s));
 }
 BENCHMARK(BonAlsRtf)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

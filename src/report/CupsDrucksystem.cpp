@@ -40,13 +40,16 @@ bool eigeneSeitengroesse(const QString& papier) {
 
 CupsDrucksystem::CupsDrucksystem(const QString& datenordner) : m_pdf(datenordner) {}
 
-QStringList CupsDrucksystem::druckerListe() const { return QStringList{kPdf} + QPrinterInfo::availablePrinterNames(); }
+QStringList CupsDrucksystem::druckerListe() const {
+    return QStringList{kPdf} + QPrinterInfo::availablePrinterNames();
+}
 
 QStringList CupsDrucksystem::papiere(const QString& drucker) const {
     const Route r = route(drucker);
     if (r.pdf()) return m_pdf.papiere(drucker);
     QStringList namen{QStringLiteral("Custom")};
-    for (const QPageSize& g : QPrinterInfo::printerInfo(r.drucker).supportedPageSizes()) namen << g.name();
+    for (const QPageSize& g : QPrinterInfo::printerInfo(r.drucker).supportedPageSizes())
+        namen << g.name();
     return namen;
 }
 
@@ -70,21 +73,26 @@ Route CupsDrucksystem::route(const QString& drucker) const {
     }
     if (drucker.isEmpty() || drucker == kStandard) {
         const QString d = QPrinterInfo::defaultPrinterName();
-        if (d.isEmpty()) return PdfDrucksystem::ersatzRoute(drucker, QStringLiteral("Kein Standarddrucker eingerichtet, Ausgabe als PDF"));
+        if (d.isEmpty())
+            return PdfDrucksystem::ersatzRoute(
+                drucker, QStringLiteral("Kein Standarddrucker eingerichtet, Ausgabe als PDF"));
         r.drucker = d;
         return r;
     }
     if (!QPrinterInfo::availablePrinterNames().contains(drucker))
-        return PdfDrucksystem::ersatzRoute(drucker, QStringLiteral("Drucker \"%1\" nicht gefunden, Ausgabe als PDF").arg(drucker));
+        return PdfDrucksystem::ersatzRoute(
+            drucker, QStringLiteral("Drucker \"%1\" nicht gefunden, Ausgabe als PDF").arg(drucker));
     r.drucker = drucker;
     return r;
 }
 
-Druckergebnis CupsDrucksystem::drucken(const Seiten& seiten, const Druckauftrag& auftrag, const Route& route) {
+Druckergebnis CupsDrucksystem::drucken(const Seiten& seiten, const Druckauftrag& auftrag,
+                                       const Route& route) {
     if (route.pdf()) return m_pdf.drucken(seiten, auftrag, route);
     QPrinter p(QPrinter::HighResolution);
     p.setPrinterName(route.drucker);
-    if (!p.isValid()) throw basis::DruckFehler(QStringLiteral("Drucker \"%1\" ist nicht bereit").arg(route.drucker));
+    if (!p.isValid())
+        throw basis::DruckFehler(QStringLiteral("Drucker \"%1\" ist nicht bereit").arg(route.drucker));
     p.setFullPage(true);
     p.setDocName(auftrag.dokumentname.isEmpty() ? seiten.dokument : auftrag.dokumentname);
     p.setCopyCount(std::max(1, auftrag.kopien));
@@ -99,7 +107,8 @@ Druckergebnis CupsDrucksystem::drucken(const Seiten& seiten, const Druckauftrag&
             }
         }
         if (!gefunden)
-            throw basis::DruckFehler(QStringLiteral("Papier \"%1\" gibt es auf \"%2\" nicht").arg(auftrag.papier, route.drucker));
+            throw basis::DruckFehler(
+                QStringLiteral("Papier \"%1\" gibt es auf \"%2\" nicht").arg(auftrag.papier, route.drucker));
     }
     if (!auftrag.zufuhr.isEmpty() && auftrag.zufuhr != kStandard && p.printEngine())
         p.printEngine()->setProperty(kCupsOptionen, QStringList{QStringLiteral("InputSlot"), auftrag.zufuhr});
@@ -113,14 +122,16 @@ Druckergebnis CupsDrucksystem::drucken(const Seiten& seiten, const Druckauftrag&
 Druckergebnis CupsDrucksystem::rohDrucken(const QByteArray& daten, const Route& route, const QString& titel) {
     if (route.pdf()) return m_pdf.rohDrucken(daten, route, titel);
     QProcess lp;
-    lp.start(QStringLiteral("lp"), {QStringLiteral("-o"), QStringLiteral("raw"), QStringLiteral("-d"), route.drucker,
-                                    QStringLiteral("-t"), titel});
-    if (!lp.waitForStarted(5000)) throw basis::DruckFehler(QStringLiteral("Drucker nicht erreichbar (lp fehlt)"));
+    lp.start(QStringLiteral("lp"), {QStringLiteral("-o"), QStringLiteral("raw"), QStringLiteral("-d"),
+                                    route.drucker, QStringLiteral("-t"), titel});
+    if (!lp.waitForStarted(5000))
+        throw basis::DruckFehler(QStringLiteral("Drucker nicht erreichbar (lp fehlt)"));
     lp.write(daten);
     lp.closeWriteChannel();
     if (!lp.waitForFinished(15000) || lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0)
-        throw basis::DruckFehler(QStringLiteral("Druckauftrag \"%1\" an \"%2\" fehlgeschlagen: %3")
-                                     .arg(titel, route.drucker, QString::fromLocal8Bit(lp.readAllStandardError()).trimmed()));
+        throw basis::DruckFehler(
+            QStringLiteral("Druckauftrag \"%1\" an \"%2\" fehlgeschlagen: %3")
+                .arg(titel, route.drucker, QString::fromLocal8Bit(lp.readAllStandardError()).trimmed()));
     Druckergebnis e;
     e.route = route;
     return e;

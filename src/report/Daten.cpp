@@ -8,7 +8,9 @@ Daten::Daten(const QStringList& spalten) : m_spalten(spalten) {}
 
 void Daten::zeileAnhaengen(const QVector<QVariant>& werte) {
     if (werte.size() != m_spalten.size())
-        throw basis::Fehler(QStringLiteral("Datenzeile mit %1 Werten für %2 Spalten").arg(werte.size()).arg(m_spalten.size()));
+        throw basis::Fehler(QStringLiteral("Datenzeile mit %1 Werten für %2 Spalten")
+                                .arg(werte.size())
+                                .arg(m_spalten.size()));
     m_zeilen << werte;
 }
 

@@ -12,7 +12,7 @@ namespace report {
 // (from the database or elsewhere) and hand them over; the engine never
 // touches a database. Column names are matched without regard to case.
 class Daten {
-public:
+  public:
     Daten() = default;
     explicit Daten(const QStringList& spalten);
 
@@ -21,7 +21,8 @@ public:
     // Adds a column to every row (a computed field), filled by the function.
     template <class F> void spalteBerechnen(const QString& name, F wert) {
         m_spalten << name;
-        for (int i = 0; i < m_zeilen.size(); ++i) m_zeilen[i] << wert(i);
+        for (int i = 0; i < m_zeilen.size(); ++i)
+            m_zeilen[i] << wert(i);
     }
 
     const QStringList& spalten() const { return m_spalten; }
@@ -33,7 +34,7 @@ public:
     QVariant wert(int zeile, const QString& name) const;
     const QVector<QVariant>& zeile(int i) const { return m_zeilen.at(i); }
 
-private:
+  private:
     QStringList m_spalten;
     QVector<QVector<QVariant>> m_zeilen;
 };

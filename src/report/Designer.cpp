@@ -70,7 +70,9 @@ Designer::Designer(const QString& datei, Bindung beispiel, QWidget* eltern)
     neuLaden();
 }
 
-QString Designer::text() const { return m_editor->toPlainText(); }
+QString Designer::text() const {
+    return m_editor->toPlainText();
+}
 
 void Designer::setText(const QString& text) {
     m_editor->setPlainText(text);

@@ -18,23 +18,23 @@ namespace report {
 // layout is announced so the running program uses it from then on.
 class Designer : public QWidget {
     Q_OBJECT
-public:
+  public:
     Designer(const QString& datei, Bindung beispiel, QWidget* eltern = nullptr);
 
     const QString& datei() const { return m_datei; }
     QString text() const;
     void setText(const QString& text);
-    QString fehler() const { return m_fehler; }  // empty when the text is a valid layout
+    QString fehler() const { return m_fehler; } // empty when the text is a valid layout
     const Seiten& vorschau() const { return m_vorschau; }
 
-    void aktualisieren();  // lays the text out now (otherwise shortly after each change)
-    bool speichern();      // false when broken or not writable; the reason is shown
-    void neuLaden();       // the file's content replaces the text
+    void aktualisieren(); // lays the text out now (otherwise shortly after each change)
+    bool speichern();     // false when broken or not writable; the reason is shown
+    void neuLaden();      // the file's content replaces the text
 
-signals:
+  signals:
     void gespeichert(const QString& datei, const report::Layout& layout);
 
-private:
+  private:
     void bildZeigen();
     void fehlerZeigen(const QString& text, int zeile);
 

@@ -10,29 +10,29 @@ struct Seiten;
 // Where a job will go, resolved before printing starts: the register prints
 // inside a database transaction and must not look for printers there.
 struct Route {
-    QString angefragt;     // the printer name asked for
-    QString drucker;       // the printer the job goes to ("PDF" for the built-in one)
-    bool ersatz = false;   // the asked printer was not found: the job goes to "PDF" instead
-    QString grund;         // why, in words, when ersatz is set
+    QString angefragt;   // the printer name asked for
+    QString drucker;     // the printer the job goes to ("PDF" for the built-in one)
+    bool ersatz = false; // the asked printer was not found: the job goes to "PDF" instead
+    QString grund;       // why, in words, when ersatz is set
     bool pdf() const;
 };
 
 struct Druckauftrag {
-    QString drucker;       // printer name; "Default" (or empty) is the default printer
-    QString papier;        // paper name; "Custom" (or empty): the layout's own page size
-    QString zufuhr;        // paper source; "Default" (or empty): the printer's choice
+    QString drucker; // printer name; "Default" (or empty) is the default printer
+    QString papier;  // paper name; "Custom" (or empty): the layout's own page size
+    QString zufuhr;  // paper source; "Default" (or empty): the printer's choice
     int kopien = 1;
-    QString dokumentname;  // job title; empty: the layout's document name
+    QString dokumentname; // job title; empty: the layout's document name
 };
 
 struct Druckergebnis {
     Route route;
-    QString datei;         // the file written by the built-in printer, else empty
+    QString datei; // the file written by the built-in printer, else empty
 };
 
 // Printers of the register. Failures of a job raise basis::DruckFehler.
 class Drucksystem {
-public:
+  public:
     static inline const QString kPdf = QStringLiteral("PDF");
     static inline const QString kStandard = QStringLiteral("Default");
 
@@ -61,7 +61,7 @@ public:
 // named by time stamp and title, never overwriting an earlier job. Every other
 // printer name is routed here with ersatz set.
 class PdfDrucksystem : public Drucksystem {
-public:
+  public:
     explicit PdfDrucksystem(const QString& datenordner);
     QString ordner() const;
 
@@ -78,7 +78,7 @@ public:
     // A route to "PDF" in place of the named printer, with the reason.
     static Route ersatzRoute(const QString& angefragt, const QString& grund);
 
-private:
+  private:
     QString neueDatei(const QString& titel, const QString& endung) const;
     QString m_datenordner;
 };

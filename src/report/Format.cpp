@@ -8,7 +8,9 @@
 
 namespace report {
 
-QVariant cent(qint64 wert) { return QVariant::fromValue(Cent{wert}); }
+QVariant cent(qint64 wert) {
+    return QVariant::fromValue(Cent{wert});
+}
 
 namespace {
 
@@ -32,9 +34,9 @@ QStringList abschnitte(const QString& format) {
 
 struct Zahlformat {
     QString vorn, hinten;
-    int ganzMin = 0;   // '0' before the point
-    int nachMin = 0;   // '0' after the point
-    int nachMax = 0;   // '0' and '#' after the point
+    int ganzMin = 0; // '0' before the point
+    int nachMin = 0; // '0' after the point
+    int nachMax = 0; // '0' and '#' after the point
     bool gruppieren = false;
     bool punkt = false;
 };
@@ -46,8 +48,10 @@ Zahlformat zerlegen(const QString& abschnitt) {
     QChar zitat;
     for (const QChar c : abschnitt) {
         if (!zitat.isNull()) {
-            if (c == zitat) zitat = QChar();
-            else literal += c;
+            if (c == zitat)
+                zitat = QChar();
+            else
+                literal += c;
             continue;
         }
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
@@ -76,20 +80,25 @@ Zahlformat zerlegen(const QString& abschnitt) {
             literal += c;
         }
     }
-    if (ziffernGesehen) f.hinten = literal;
-    else f.vorn += literal;
+    if (ziffernGesehen)
+        f.hinten = literal;
+    else
+        f.vorn += literal;
     return f;
 }
 
 QString zahlText(const Zahl& betrag, const Zahlformat& f, const QLocale& l) {
     const Zahl r = betrag.gerundet(f.nachMax);
     QString ganz = QString::fromStdString(r.ganzteil());
-    while (ganz.size() < f.ganzMin) ganz.prepend(QLatin1Char('0'));
+    while (ganz.size() < f.ganzMin)
+        ganz.prepend(QLatin1Char('0'));
     if (f.gruppieren && !l.groupSeparator().isEmpty()) {
-        for (int i = ganz.size() - 3; i > 0; i -= 3) ganz.insert(i, l.groupSeparator());
+        for (int i = ganz.size() - 3; i > 0; i -= 3)
+            ganz.insert(i, l.groupSeparator());
     }
     QString nach = QString::fromStdString(r.nachkomma(f.nachMax));
-    while (nach.size() > f.nachMin && nach.endsWith(QLatin1Char('0'))) nach.chop(1);
+    while (nach.size() > f.nachMin && nach.endsWith(QLatin1Char('0')))
+        nach.chop(1);
     QString t = f.vorn + ganz;
     if (!nach.isEmpty()) t += l.decimalPoint() + nach;
     return t + f.hinten;
@@ -117,7 +126,8 @@ QString zahlStandard(const Zahl& z, const QLocale& l) {
     QString ganz = QString::fromStdString(kurz.betrag().ganzteil());
     if (ganz.isEmpty()) ganz = QStringLiteral("0");
     QString nach = QString::fromStdString(kurz.nachkomma(15));
-    while (nach.endsWith(QLatin1Char('0'))) nach.chop(1);
+    while (nach.endsWith(QLatin1Char('0')))
+        nach.chop(1);
     QString t = (kurz.negativ() ? QStringLiteral("-") : QString()) + ganz;
     if (!nach.isEmpty()) t += l.decimalPoint() + nach;
     return t;
@@ -126,7 +136,8 @@ QString zahlStandard(const Zahl& z, const QLocale& l) {
 // Counts how often c repeats at i.
 int lauf(const QString& f, int i, QChar c) {
     int n = 0;
-    while (i + n < f.size() && f.at(i + n).toLower() == c) ++n;
+    while (i + n < f.size() && f.at(i + n).toLower() == c)
+        ++n;
     return n;
 }
 
@@ -153,20 +164,28 @@ QString datumFormatieren(const QDateTime& dt, bool mitDatum, const QString& form
             continue;
         }
         if (c == QLatin1Char('d')) {
-            if (n >= 5) out += kurzDatum;
-            else if (n == 4) out += l.dayName(d.dayOfWeek(), QLocale::LongFormat);
-            else if (n == 3) out += l.dayName(d.dayOfWeek(), QLocale::ShortFormat);
-            else out += QString::number(d.day()).rightJustified(n, QLatin1Char('0'));
+            if (n >= 5)
+                out += kurzDatum;
+            else if (n == 4)
+                out += l.dayName(d.dayOfWeek(), QLocale::LongFormat);
+            else if (n == 3)
+                out += l.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+            else
+                out += QString::number(d.day()).rightJustified(n, QLatin1Char('0'));
             nachStunde = false;
             i += std::min(n, 6);
             continue;
         }
         if (c == QLatin1Char('m')) {
             const int k = std::min(n, 4);
-            if (nachStunde && k <= 2) out += QString::number(t.minute()).rightJustified(k, QLatin1Char('0'));
-            else if (k == 4) out += l.monthName(d.month(), QLocale::LongFormat);
-            else if (k == 3) out += l.monthName(d.month(), QLocale::ShortFormat);
-            else out += QString::number(d.month()).rightJustified(k, QLatin1Char('0'));
+            if (nachStunde && k <= 2)
+                out += QString::number(t.minute()).rightJustified(k, QLatin1Char('0'));
+            else if (k == 4)
+                out += l.monthName(d.month(), QLocale::LongFormat);
+            else if (k == 3)
+                out += l.monthName(d.month(), QLocale::ShortFormat);
+            else
+                out += QString::number(d.month()).rightJustified(k, QLatin1Char('0'));
             nachStunde = false;
             i += k;
             continue;
@@ -187,7 +206,8 @@ QString datumFormatieren(const QDateTime& dt, bool mitDatum, const QString& form
         }
         if (c == QLatin1Char('n') || c == QLatin1Char('s')) {
             const int k = std::min(n, 2);
-            out += QString::number(c == QLatin1Char('n') ? t.minute() : t.second()).rightJustified(k, QLatin1Char('0'));
+            out += QString::number(c == QLatin1Char('n') ? t.minute() : t.second())
+                       .rightJustified(k, QLatin1Char('0'));
             i += k;
             continue;
         }
@@ -201,8 +221,11 @@ QString datumFormatieren(const QDateTime& dt, bool mitDatum, const QString& form
             i += std::min(n, 2);
             continue;
         }
-        if (c == QLatin1Char('/')) out += l.dateFormat(QLocale::ShortFormat).contains(QLatin1Char('.')) ? QStringLiteral(".") : QStringLiteral("/");
-        else out += format.at(i);
+        if (c == QLatin1Char('/'))
+            out += l.dateFormat(QLocale::ShortFormat).contains(QLatin1Char('.')) ? QStringLiteral(".")
+                                                                                 : QStringLiteral("/");
+        else
+            out += format.at(i);
         ++i;
     }
     return out;
@@ -212,8 +235,8 @@ bool siehtNachDatumAus(const QString& format) {
     for (const QChar c : format) {
         const QChar k = c.toLower();
         if (k == QLatin1Char('0') || k == QLatin1Char('#')) return false;
-        if (k == QLatin1Char('d') || k == QLatin1Char('y') || k == QLatin1Char('h') || k == QLatin1Char('n') ||
-            k == QLatin1Char('c'))
+        if (k == QLatin1Char('d') || k == QLatin1Char('y') || k == QLatin1Char('h') ||
+            k == QLatin1Char('n') || k == QLatin1Char('c'))
             return true;
     }
     return false;
@@ -261,7 +284,8 @@ QString formatieren(const QVariant& wert, const QString& format) {
             return dt.isValid() ? datumFormatieren(dt, true, format, l) : wert.toString();
         }
         break;
-    default: break;
+    default:
+        break;
     }
     const std::optional<Zahl> z = Zahl::aus(wert);
     if (!z) return wert.toString();

@@ -10,8 +10,12 @@ JsonOrte::JsonOrte(const QByteArray& text) : m_text(text) {
     wertLesen(i, QString());
 }
 
-int JsonOrte::schluessel(const QString& pfad) const { return m_schluessel.value(pfad, m_wert.value(pfad, -1)); }
-int JsonOrte::wert(const QString& pfad) const { return m_wert.value(pfad, m_schluessel.value(pfad, -1)); }
+int JsonOrte::schluessel(const QString& pfad) const {
+    return m_schluessel.value(pfad, m_wert.value(pfad, -1));
+}
+int JsonOrte::wert(const QString& pfad) const {
+    return m_wert.value(pfad, m_schluessel.value(pfad, -1));
+}
 
 void JsonOrte::zeileSpalte(const QByteArray& text, int offset, int& zeile, int& spalte) {
     offset = std::clamp(offset, 0, int(text.size()));
@@ -27,7 +31,8 @@ void JsonOrte::zeileSpalte(const QByteArray& text, int offset, int& zeile, int& 
 }
 
 void JsonOrte::leerraum(int& i) const {
-    while (i < m_text.size() && (m_text.at(i) == ' ' || m_text.at(i) == '\t' || m_text.at(i) == '\n' || m_text.at(i) == '\r'))
+    while (i < m_text.size() &&
+           (m_text.at(i) == ' ' || m_text.at(i) == '\t' || m_text.at(i) == '\n' || m_text.at(i) == '\r'))
         ++i;
 }
 
@@ -36,9 +41,12 @@ QString JsonOrte::zeichenkette(int& i) const {
     bool escape = false;
     while (i < m_text.size()) {
         const char c = m_text.at(i++);
-        if (escape) escape = false;
-        else if (c == '\\') escape = true;
-        else if (c == '"') break;
+        if (escape)
+            escape = false;
+        else if (c == '\\')
+            escape = true;
+        else if (c == '"')
+            break;
     }
     const QByteArray roh = m_text.mid(anfang, i - anfang);
     if (!roh.contains('\\')) return QString::fromUtf8(roh.mid(1, roh.size() - 2));
@@ -78,7 +86,8 @@ void JsonOrte::wertLesen(int& i, const QString& pfad) {
     } else if (c == '"') {
         zeichenkette(i);
     } else {
-        while (i < m_text.size() && !QByteArrayView(",]} \t\r\n").contains(m_text.at(i))) ++i;
+        while (i < m_text.size() && !QByteArrayView(",]} \t\r\n").contains(m_text.at(i)))
+            ++i;
     }
 }
 

@@ -35,21 +35,22 @@ struct Element {
     Ausrichtung ausrichtung = Ausrichtung::Links;
     bool umbruch = false; // word wrap; the element and its region grow with the text
 
-    QString text;                       // Text: fixed text
-    QString feld;                       // Feld, Summe, Bild: data field
-    QString parameter;                  // Feld: a report parameter instead of a field
-    QString system;                     // Feld: "seite" or "seiten" (page number, page count)
-    QString format;                     // Feld, Summe: display format
-    bool ueberBericht = false;          // Summe: over the whole report instead of the group
-    bool anzahl = false;                // Summe: count rows instead of adding
-    QString datei;                      // Bild: image file (relative to the layout file)
-    QString bild;                       // Bild: run-time image name (default: the element name)
-    bool strecken = false;              // Bild: fill the box instead of keeping the proportions
-    bool textLinie = false;             // Linie: a rule of repeated characters instead of a solid line
+    QString text;              // Text: fixed text
+    QString feld;              // Feld, Summe, Bild: data field
+    QString parameter;         // Feld: a report parameter instead of a field
+    QString system;            // Feld: "seite" or "seiten" (page number, page count)
+    QString format;            // Feld, Summe: display format
+    bool ueberBericht = false; // Summe: over the whole report instead of the group
+    bool anzahl = false;       // Summe: count rows instead of adding
+    QString datei;             // Bild: image file (relative to the layout file)
+    QString bild;              // Bild: run-time image name (default: the element name)
+    bool strecken = false;     // Bild: fill the box instead of keeping the proportions
+    bool textLinie = false;    // Linie: a rule of repeated characters instead of a solid line
     QString zeichen = QStringLiteral("-");
-    double staerke = 0.2;               // Linie: thickness of a solid line
-    QString daten;                      // Unterbericht: named data set
-    QString schluessel, masterSchluessel; // Unterbericht: its rows where schluessel == master row's masterSchluessel
+    double staerke = 0.2; // Linie: thickness of a solid line
+    QString daten;        // Unterbericht: named data set
+    QString schluessel,
+        masterSchluessel; // Unterbericht: its rows where schluessel == master row's masterSchluessel
     std::shared_ptr<const BandSatz> unterbericht;
 
     int zeile = 0, spalte = 0; // where the element stands in the layout text
@@ -85,7 +86,7 @@ struct Seitenformat {
     double breite = 80;
     double hoehe = 0; // 0: a roll, the page is as long as its content
     double links = 0, rechts = 0, oben = 0, unten = 0;
-    int spalten = 1;          // detail bands filled across, then down
+    int spalten = 1;           // detail bands filled across, then down
     double spaltenabstand = 0; // pitch of the columns
     double spaltenbreite = 0;  // width of a detail band in a column (default: the pitch)
     bool rolle() const { return hoehe <= 0; }
@@ -101,13 +102,13 @@ struct Layout {
 
 // A broken layout: the text says what and where ("Zeile 12, Spalte 7: ...").
 class LayoutFehler : public basis::Fehler {
-public:
+  public:
     LayoutFehler(const QString& quelle, int zeile, int spalte, const QString& was);
     int zeile() const { return m_zeile; }
     int spalte() const { return m_spalte; }
     const QString& was() const { return m_was; }
 
-private:
+  private:
     int m_zeile, m_spalte;
     QString m_was;
 };

@@ -12,8 +12,10 @@
 namespace report {
 
 LayoutFehler::LayoutFehler(const QString& quelle, int zeile, int spalte, const QString& was)
-    : basis::Fehler(zeile > 0 ? QStringLiteral("%1, Zeile %2, Spalte %3: %4").arg(quelle).arg(zeile).arg(spalte).arg(was)
-                              : QStringLiteral("%1: %2").arg(quelle, was)),
+    : basis::Fehler(
+          zeile > 0
+              ? QStringLiteral("%1, Zeile %2, Spalte %3: %4").arg(quelle).arg(zeile).arg(spalte).arg(was)
+              : QStringLiteral("%1: %2").arg(quelle, was)),
       m_zeile(zeile), m_spalte(spalte), m_was(was) {}
 
 namespace {
@@ -21,26 +23,28 @@ namespace {
 using Namen = std::initializer_list<const char*>;
 
 class Leser {
-public:
+  public:
     Leser(const QByteArray& text, const QString& quelle, const JsonOrte& orte)
         : m_text(text), m_quelle(quelle), m_orte(orte) {}
 
     Layout layout(const QJsonObject& o) {
-        erlaubt(o, {}, {"dokument", "seite", "schrift", "seitenkopf", "titel", "gruppen", "detail", "zusammenfassung",
-                        "seitenfuss"});
+        erlaubt(o, {},
+                {"dokument", "seite", "schrift", "seitenkopf", "titel", "gruppen", "detail",
+                 "zusammenfassung", "seitenfuss"});
         Layout l;
         l.dokument = text(o, {}, "dokument", QStringLiteral("Bericht"));
         if (!o.contains(QLatin1String("seite"))) fehler({}, QStringLiteral("Eigenschaft \"seite\" fehlt"));
         l.seite = seite(objekt(o, {}, "seite"), QStringLiteral("/seite"));
         l.schrift = schrift(o, {}, Schrift{});
         const double voll = l.seite.breite - l.seite.links - l.seite.rechts;
-        if (voll <= 0) fehler(QStringLiteral("/seite/breite"), QStringLiteral("die Ränder lassen keinen Platz"));
+        if (voll <= 0)
+            fehler(QStringLiteral("/seite/breite"), QStringLiteral("die Ränder lassen keinen Platz"));
         const double detail = l.seite.spalten > 1 ? l.seite.spaltenbreite : voll;
         l.baender = bandSatz(o, {}, l.schrift, voll, detail, true);
         return l;
     }
 
-private:
+  private:
     [[noreturn]] void fehler(const QString& pfad, const QString& was, bool amSchluessel = false) const {
         const int offset = amSchluessel ? m_orte.schluessel(pfad) : m_orte.wert(pfad);
         int z = 0, s = 0;
@@ -48,18 +52,23 @@ private:
         throw LayoutFehler(m_quelle, z, s, was);
     }
 
-    static QString p(const QString& pfad, const char* name) { return pfad + QLatin1Char('/') + QLatin1String(name); }
+    static QString p(const QString& pfad, const char* name) {
+        return pfad + QLatin1Char('/') + QLatin1String(name);
+    }
 
     void erlaubt(const QJsonObject& o, const QString& pfad, Namen namen) const {
         for (auto it = o.begin(); it != o.end(); ++it) {
             if (it.key() == QLatin1String("kommentar")) continue;
             bool gefunden = false;
-            for (const char* n : namen) gefunden = gefunden || it.key() == QLatin1String(n);
+            for (const char* n : namen)
+                gefunden = gefunden || it.key() == QLatin1String(n);
             if (!gefunden) {
                 QStringList liste;
-                for (const char* n : namen) liste << QLatin1String(n);
+                for (const char* n : namen)
+                    liste << QLatin1String(n);
                 fehler(pfad + QLatin1Char('/') + it.key(),
-                       QStringLiteral("unbekannte Eigenschaft \"%1\" (erlaubt: %2)").arg(it.key(), liste.join(QStringLiteral(", "))),
+                       QStringLiteral("unbekannte Eigenschaft \"%1\" (erlaubt: %2)")
+                           .arg(it.key(), liste.join(QStringLiteral(", "))),
                        true);
             }
         }
@@ -67,43 +76,54 @@ private:
 
     QJsonObject objekt(const QJsonObject& o, const QString& pfad, const char* name) const {
         const QJsonValue v = o.value(QLatin1String(name));
-        if (!v.isObject()) fehler(p(pfad, name), QStringLiteral("\"%1\" muss ein Objekt sein").arg(QLatin1String(name)));
+        if (!v.isObject())
+            fehler(p(pfad, name), QStringLiteral("\"%1\" muss ein Objekt sein").arg(QLatin1String(name)));
         return v.toObject();
     }
 
-    double zahl(const QJsonObject& o, const QString& pfad, const char* name, double vorgabe, double min = 0) const {
+    double zahl(const QJsonObject& o, const QString& pfad, const char* name, double vorgabe,
+                double min = 0) const {
         const QJsonValue v = o.value(QLatin1String(name));
         if (v.isUndefined()) return vorgabe;
-        if (!v.isDouble()) fehler(p(pfad, name), QStringLiteral("\"%1\" muss eine Zahl sein").arg(QLatin1String(name)));
+        if (!v.isDouble())
+            fehler(p(pfad, name), QStringLiteral("\"%1\" muss eine Zahl sein").arg(QLatin1String(name)));
         if (v.toDouble() < min)
-            fehler(p(pfad, name), QStringLiteral("\"%1\" darf nicht kleiner als %2 sein").arg(QLatin1String(name)).arg(min));
+            fehler(p(pfad, name),
+                   QStringLiteral("\"%1\" darf nicht kleiner als %2 sein").arg(QLatin1String(name)).arg(min));
         return v.toDouble();
     }
 
-    QString text(const QJsonObject& o, const QString& pfad, const char* name, const QString& vorgabe = {}) const {
+    QString text(const QJsonObject& o, const QString& pfad, const char* name,
+                 const QString& vorgabe = {}) const {
         const QJsonValue v = o.value(QLatin1String(name));
         if (v.isUndefined()) return vorgabe;
-        if (!v.isString()) fehler(p(pfad, name), QStringLiteral("\"%1\" muss ein Text sein").arg(QLatin1String(name)));
+        if (!v.isString())
+            fehler(p(pfad, name), QStringLiteral("\"%1\" muss ein Text sein").arg(QLatin1String(name)));
         return v.toString();
     }
 
     bool wahr(const QJsonObject& o, const QString& pfad, const char* name, bool vorgabe) const {
         const QJsonValue v = o.value(QLatin1String(name));
         if (v.isUndefined()) return vorgabe;
-        if (!v.isBool()) fehler(p(pfad, name), QStringLiteral("\"%1\" muss true oder false sein").arg(QLatin1String(name)));
+        if (!v.isBool())
+            fehler(p(pfad, name),
+                   QStringLiteral("\"%1\" muss true oder false sein").arg(QLatin1String(name)));
         return v.toBool();
     }
 
-    QString auswahl(const QJsonObject& o, const QString& pfad, const char* name, const QStringList& werte) const {
+    QString auswahl(const QJsonObject& o, const QString& pfad, const char* name,
+                    const QStringList& werte) const {
         const QString t = text(o, pfad, name, werte.first());
         if (!werte.contains(t))
-            fehler(p(pfad, name), QStringLiteral("\"%1\" ist keiner von: %2").arg(t, werte.join(QStringLiteral(", "))));
+            fehler(p(pfad, name),
+                   QStringLiteral("\"%1\" ist keiner von: %2").arg(t, werte.join(QStringLiteral(", "))));
         return t;
     }
 
     void nameMerken(const QString& name, const QString& pfad) {
         if (name.isEmpty()) return;
-        if (m_namen.contains(name)) fehler(p(pfad, "name"), QStringLiteral("der Name \"%1\" ist schon vergeben").arg(name));
+        if (m_namen.contains(name))
+            fehler(p(pfad, "name"), QStringLiteral("der Name \"%1\" ist schon vergeben").arg(name));
         m_namen.insert(name);
     }
 
@@ -143,16 +163,19 @@ private:
             s.spalten = int(zahl(r, sp, "anzahl", 1, 1));
             s.spaltenabstand = zahl(r, sp, "abstand", 0);
             s.spaltenbreite = zahl(r, sp, "breite", s.spaltenabstand, 0);
-            if (s.spalten > 1 && s.spaltenabstand <= 0) fehler(p(sp, "abstand"), QStringLiteral("mehrere Spalten brauchen einen Abstand"));
-            if (s.spalten > 1 && s.links + (s.spalten - 1) * s.spaltenabstand + s.spaltenbreite > s.breite - s.rechts + 0.01)
+            if (s.spalten > 1 && s.spaltenabstand <= 0)
+                fehler(p(sp, "abstand"), QStringLiteral("mehrere Spalten brauchen einen Abstand"));
+            if (s.spalten > 1 &&
+                s.links + (s.spalten - 1) * s.spaltenabstand + s.spaltenbreite > s.breite - s.rechts + 0.01)
                 fehler(sp, QStringLiteral("die Spalten passen nicht auf die Seite"));
         }
-        if (s.hoehe > 0 && s.oben + s.unten >= s.hoehe) fehler(p(pfad, "hoehe"), QStringLiteral("die Ränder lassen keinen Platz"));
+        if (s.hoehe > 0 && s.oben + s.unten >= s.hoehe)
+            fehler(p(pfad, "hoehe"), QStringLiteral("die Ränder lassen keinen Platz"));
         return s;
     }
 
-    BandSatz bandSatz(const QJsonObject& o, const QString& pfad, const Schrift& s, double breite, double detailBreite,
-                      bool seitenbaender) {
+    BandSatz bandSatz(const QJsonObject& o, const QString& pfad, const Schrift& s, double breite,
+                      double detailBreite, bool seitenbaender) {
         BandSatz b;
         if (seitenbaender) {
             b.seitenkopf = band(o, pfad, "seitenkopf", s, breite);
@@ -183,7 +206,8 @@ private:
         return b;
     }
 
-    Band band(const QJsonObject& eltern, const QString& elternPfad, const char* name, const Schrift& s, double breite) {
+    Band band(const QJsonObject& eltern, const QString& elternPfad, const char* name, const Schrift& s,
+              double breite) {
         Band b;
         if (!eltern.contains(QLatin1String(name))) return b;
         const QString pfad = p(elternPfad, name);
@@ -203,7 +227,8 @@ private:
             const QString rp = p(pfad, "regionen");
             if (!v.isArray()) fehler(rp, QStringLiteral("\"regionen\" muss eine Liste sein"));
             const QJsonArray liste = v.toArray();
-            for (int i = 0; i < liste.size(); ++i) b.regionen << region(liste.at(i), rp + QLatin1Char('/') + QString::number(i), bs, breite);
+            for (int i = 0; i < liste.size(); ++i)
+                b.regionen << region(liste.at(i), rp + QLatin1Char('/') + QString::number(i), bs, breite);
         }
         return b;
     }
@@ -218,20 +243,24 @@ private:
         r.sichtbar = wahr(o, pfad, "sichtbar", true);
         r.hoehe = zahl(o, pfad, "hoehe", 0);
         const QJsonValue w = o.value(QLatin1String("sichtbarWenn"));
-        if (w.isString()) r.sichtbarWenn << w.toString();
+        if (w.isString())
+            r.sichtbarWenn << w.toString();
         else if (w.isArray()) {
             for (const QJsonValue x : w.toArray()) {
-                if (!x.isString()) fehler(p(pfad, "sichtbarWenn"), QStringLiteral("\"sichtbarWenn\" nennt Felder als Text"));
+                if (!x.isString())
+                    fehler(p(pfad, "sichtbarWenn"), QStringLiteral("\"sichtbarWenn\" nennt Felder als Text"));
                 r.sichtbarWenn << x.toString();
             }
         } else if (!w.isUndefined()) {
-            fehler(p(pfad, "sichtbarWenn"), QStringLiteral("\"sichtbarWenn\" muss ein Text oder eine Liste von Texten sein"));
+            fehler(p(pfad, "sichtbarWenn"),
+                   QStringLiteral("\"sichtbarWenn\" muss ein Text oder eine Liste von Texten sein"));
         }
         for (const QString& b : std::as_const(r.sichtbarWenn)) {
             QString t = b.trimmed();
             if (t.startsWith(QLatin1Char('!'))) t.remove(0, 1);
             if (t.startsWith(QLatin1String("summe(")) && !t.endsWith(QLatin1Char(')')))
-                fehler(p(pfad, "sichtbarWenn"), QStringLiteral("\"%1\": die Klammer von summe( schließt nicht").arg(b));
+                fehler(p(pfad, "sichtbarWenn"),
+                       QStringLiteral("\"%1\": die Klammer von summe( schließt nicht").arg(b));
             if (t.isEmpty()) fehler(p(pfad, "sichtbarWenn"), QStringLiteral("leere Bedingung"));
         }
         const Schrift rs = schrift(o, pfad, s);
@@ -245,10 +274,12 @@ private:
         if (!v.isArray()) fehler(ep, QStringLiteral("\"elemente\" muss eine Liste sein"));
         QVector<Element> r;
         const QJsonArray liste = v.toArray();
-        for (int i = 0; i < liste.size(); ++i) r << element(liste.at(i), ep + QLatin1Char('/') + QString::number(i), s, breite);
+        for (int i = 0; i < liste.size(); ++i)
+            r << element(liste.at(i), ep + QLatin1Char('/') + QString::number(i), s, breite);
         for (const Element& e : std::as_const(r)) {
             if (e.art == Element::Art::Unterbericht && r.size() > 1)
-                throw LayoutFehler(m_quelle, e.zeile, e.spalte, QStringLiteral("ein Unterbericht steht allein in seiner Region"));
+                throw LayoutFehler(m_quelle, e.zeile, e.spalte,
+                                   QStringLiteral("ein Unterbericht steht allein in seiner Region"));
         }
         return r;
     }
@@ -267,33 +298,44 @@ Element Leser::element(const QJsonValue& v, const QString& pfad, const Schrift& 
     Element e;
     JsonOrte::zeileSpalte(m_text, std::max(m_orte.wert(pfad), 0), e.zeile, e.spalte);
     const QString art = text(o, pfad, "art");
-    static const QStringList arten{QStringLiteral("text"), QStringLiteral("feld"), QStringLiteral("summe"),
-                                   QStringLiteral("bild"), QStringLiteral("linie"), QStringLiteral("unterbericht")};
-    if (art.isEmpty()) fehler(pfad, QStringLiteral("ein Element braucht \"art\" (%1)").arg(arten.join(QStringLiteral(", "))));
+    static const QStringList arten{QStringLiteral("text"),  QStringLiteral("feld"),
+                                   QStringLiteral("summe"), QStringLiteral("bild"),
+                                   QStringLiteral("linie"), QStringLiteral("unterbericht")};
+    if (art.isEmpty())
+        fehler(pfad,
+               QStringLiteral("ein Element braucht \"art\" (%1)").arg(arten.join(QStringLiteral(", "))));
     if (!arten.contains(art))
-        fehler(p(pfad, "art"), QStringLiteral("unbekannte Elementart \"%1\" (bekannt: %2)").arg(art, arten.join(QStringLiteral(", "))));
+        fehler(p(pfad, "art"), QStringLiteral("unbekannte Elementart \"%1\" (bekannt: %2)")
+                                   .arg(art, arten.join(QStringLiteral(", "))));
     e.art = Element::Art(arten.indexOf(art));
     switch (e.art) {
     case Element::Art::Text:
-        erlaubt(o, pfad, {"art", "name", "x", "y", "breite", "hoehe", "schrift", "ausrichtung", "umbruch", "text"});
+        erlaubt(o, pfad,
+                {"art", "name", "x", "y", "breite", "hoehe", "schrift", "ausrichtung", "umbruch", "text"});
         break;
     case Element::Art::Feld:
-        erlaubt(o, pfad, {"art", "name", "x", "y", "breite", "hoehe", "schrift", "ausrichtung", "umbruch", "feld",
-                          "parameter", "system", "format"});
+        erlaubt(o, pfad,
+                {"art", "name", "x", "y", "breite", "hoehe", "schrift", "ausrichtung", "umbruch", "feld",
+                 "parameter", "system", "format"});
         break;
     case Element::Art::Summe:
-        erlaubt(o, pfad, {"art", "name", "x", "y", "breite", "hoehe", "schrift", "ausrichtung", "feld", "ueber",
-                          "funktion", "format"});
+        erlaubt(o, pfad,
+                {"art", "name", "x", "y", "breite", "hoehe", "schrift", "ausrichtung", "feld", "ueber",
+                 "funktion", "format"});
         break;
     case Element::Art::Bild:
-        erlaubt(o, pfad, {"art", "name", "x", "y", "breite", "hoehe", "feld", "datei", "bild", "skalierung", "ausrichtung"});
+        erlaubt(o, pfad,
+                {"art", "name", "x", "y", "breite", "hoehe", "feld", "datei", "bild", "skalierung",
+                 "ausrichtung"});
         break;
     case Element::Art::Linie:
-        erlaubt(o, pfad, {"art", "name", "x", "y", "breite", "hoehe", "stil", "zeichen", "staerke", "schrift"});
+        erlaubt(o, pfad,
+                {"art", "name", "x", "y", "breite", "hoehe", "stil", "zeichen", "staerke", "schrift"});
         break;
     case Element::Art::Unterbericht:
-        erlaubt(o, pfad, {"art", "name", "x", "y", "breite", "daten", "schluessel", "masterSchluessel", "titel", "gruppen",
-                          "detail", "zusammenfassung", "schrift"});
+        erlaubt(o, pfad,
+                {"art", "name", "x", "y", "breite", "daten", "schluessel", "masterSchluessel", "titel",
+                 "gruppen", "detail", "zusammenfassung", "schrift"});
         break;
     }
     e.name = text(o, pfad, "name");
@@ -304,10 +346,15 @@ Element Leser::element(const QJsonValue& v, const QString& pfad, const Schrift& 
     e.hoehe = zahl(o, pfad, "hoehe", -1, 0);
     if (e.x + e.breite > breite + 0.01)
         fehler(o.contains(QLatin1String("breite")) ? p(pfad, "breite") : p(pfad, "x"),
-               QStringLiteral("das Element ragt über den Rand (x + breite = %1 mm, Platz %2 mm)").arg(e.x + e.breite).arg(breite));
+               QStringLiteral("das Element ragt über den Rand (x + breite = %1 mm, Platz %2 mm)")
+                   .arg(e.x + e.breite)
+                   .arg(breite));
     e.schrift = schrift(o, pfad, s);
-    const QString a = auswahl(o, pfad, "ausrichtung", {QStringLiteral("links"), QStringLiteral("mitte"), QStringLiteral("rechts")});
-    e.ausrichtung = a == QLatin1String("mitte") ? Ausrichtung::Mitte : a == QLatin1String("rechts") ? Ausrichtung::Rechts : Ausrichtung::Links;
+    const QString a = auswahl(o, pfad, "ausrichtung",
+                              {QStringLiteral("links"), QStringLiteral("mitte"), QStringLiteral("rechts")});
+    e.ausrichtung = a == QLatin1String("mitte")    ? Ausrichtung::Mitte
+                    : a == QLatin1String("rechts") ? Ausrichtung::Rechts
+                                                   : Ausrichtung::Links;
     e.umbruch = wahr(o, pfad, "umbruch", false);
     e.text = text(o, pfad, "text");
     e.feld = text(o, pfad, "feld");
@@ -320,30 +367,40 @@ Element Leser::element(const QJsonValue& v, const QString& pfad, const Schrift& 
                        ? auswahl(o, pfad, "system", {QStringLiteral("seite"), QStringLiteral("seiten")})
                        : QString();
         const int quellen = !e.feld.isEmpty() + !e.parameter.isEmpty() + !e.system.isEmpty();
-        if (quellen != 1) fehler(pfad, QStringLiteral("ein Feld nennt genau eines von \"feld\", \"parameter\", \"system\""));
+        if (quellen != 1)
+            fehler(pfad,
+                   QStringLiteral("ein Feld nennt genau eines von \"feld\", \"parameter\", \"system\""));
         break;
     }
     case Element::Art::Summe:
-        e.ueberBericht = auswahl(o, pfad, "ueber", {QStringLiteral("gruppe"), QStringLiteral("bericht")}) == QLatin1String("bericht");
-        e.anzahl = auswahl(o, pfad, "funktion", {QStringLiteral("summe"), QStringLiteral("anzahl")}) == QLatin1String("anzahl");
+        e.ueberBericht = auswahl(o, pfad, "ueber", {QStringLiteral("gruppe"), QStringLiteral("bericht")}) ==
+                         QLatin1String("bericht");
+        e.anzahl = auswahl(o, pfad, "funktion", {QStringLiteral("summe"), QStringLiteral("anzahl")}) ==
+                   QLatin1String("anzahl");
         if (e.feld.isEmpty() && !e.anzahl) fehler(pfad, QStringLiteral("eine Summe braucht \"feld\""));
         break;
     case Element::Art::Bild:
         e.datei = text(o, pfad, "datei");
         e.bild = text(o, pfad, "bild");
-        e.strecken = auswahl(o, pfad, "skalierung", {QStringLiteral("einpassen"), QStringLiteral("strecken")}) == QLatin1String("strecken");
+        e.strecken =
+            auswahl(o, pfad, "skalierung", {QStringLiteral("einpassen"), QStringLiteral("strecken")}) ==
+            QLatin1String("strecken");
         if (!e.feld.isEmpty() + !e.datei.isEmpty() + !e.bild.isEmpty() > 1)
             fehler(pfad, QStringLiteral("ein Bild nennt höchstens eines von \"feld\", \"datei\", \"bild\""));
         if (e.feld.isEmpty() && e.datei.isEmpty() && e.bild.isEmpty()) {
-            if (e.name.isEmpty()) fehler(pfad, QStringLiteral("ein Bild braucht \"feld\", \"datei\", \"bild\" oder einen Namen"));
+            if (e.name.isEmpty())
+                fehler(pfad,
+                       QStringLiteral("ein Bild braucht \"feld\", \"datei\", \"bild\" oder einen Namen"));
             e.bild = e.name;
         }
         if (e.hoehe < 0) fehler(pfad, QStringLiteral("ein Bild braucht \"hoehe\""));
         break;
     case Element::Art::Linie: {
-        e.textLinie = auswahl(o, pfad, "stil", {QStringLiteral("voll"), QStringLiteral("text")}) == QLatin1String("text");
+        e.textLinie = auswahl(o, pfad, "stil", {QStringLiteral("voll"), QStringLiteral("text")}) ==
+                      QLatin1String("text");
         e.zeichen = text(o, pfad, "zeichen", QStringLiteral("-"));
-        if (e.zeichen.isEmpty()) fehler(p(pfad, "zeichen"), QStringLiteral("\"zeichen\" darf nicht leer sein"));
+        if (e.zeichen.isEmpty())
+            fehler(p(pfad, "zeichen"), QStringLiteral("\"zeichen\" darf nicht leer sein"));
         e.staerke = zahl(o, pfad, "staerke", 0.2, 0.01);
         break;
     }
@@ -354,10 +411,12 @@ Element Leser::element(const QJsonValue& v, const QString& pfad, const Schrift& 
         e.masterSchluessel = text(o, pfad, "masterSchluessel", e.schluessel);
         if (e.schluessel.isEmpty() && o.contains(QLatin1String("masterSchluessel")))
             fehler(pfad, QStringLiteral("\"masterSchluessel\" ohne \"schluessel\""));
-        e.unterbericht = std::make_shared<const BandSatz>(bandSatz(o, pfad, e.schrift, e.breite, e.breite, false));
+        e.unterbericht =
+            std::make_shared<const BandSatz>(bandSatz(o, pfad, e.schrift, e.breite, e.breite, false));
         break;
     }
-    case Element::Art::Text: break;
+    case Element::Art::Text:
+        break;
     }
     return e;
 }
@@ -372,7 +431,8 @@ Layout LayoutAusText(const QByteArray& text, const QString& quelle) {
         JsonOrte::zeileSpalte(text, fehler.offset, z, s);
         throw LayoutFehler(quelle, z, s, QStringLiteral("kein gültiges JSON (%1)").arg(fehler.errorString()));
     }
-    if (!d.isObject()) throw LayoutFehler(quelle, 1, 1, QStringLiteral("das Layout muss ein JSON-Objekt sein"));
+    if (!d.isObject())
+        throw LayoutFehler(quelle, 1, 1, QStringLiteral("das Layout muss ein JSON-Objekt sein"));
     const JsonOrte orte(text);
     return Leser(text, quelle, orte).layout(d.object());
 }
@@ -380,7 +440,8 @@ Layout LayoutAusText(const QByteArray& text, const QString& quelle) {
 Layout LayoutLaden(const QString& datei) {
     QFile f(datei);
     if (!f.open(QIODevice::ReadOnly))
-        throw LayoutFehler(datei, 0, 0, QStringLiteral("kann nicht gelesen werden (%1)").arg(f.errorString()));
+        throw LayoutFehler(datei, 0, 0,
+                           QStringLiteral("kann nicht gelesen werden (%1)").arg(f.errorString()));
     Layout l = LayoutAusText(f.readAll(), datei);
     l.ordner = QFileInfo(datei).absolutePath();
     return l;

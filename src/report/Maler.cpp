@@ -16,9 +16,12 @@ namespace {
 
 Qt::Alignment ausrichtung(Ausrichtung a) {
     switch (a) {
-    case Ausrichtung::Mitte: return Qt::AlignHCenter;
-    case Ausrichtung::Rechts: return Qt::AlignRight;
-    case Ausrichtung::Links: break;
+    case Ausrichtung::Mitte:
+        return Qt::AlignHCenter;
+    case Ausrichtung::Rechts:
+        return Qt::AlignRight;
+    case Ausrichtung::Links:
+        break;
     }
     return Qt::AlignLeft;
 }
@@ -32,7 +35,9 @@ QPageLayout seitenLayout(const Seite& s) {
 
 void seiteMalen(const Seiten& seiten, int seite, QPainter& maler, double dpi) {
     const double f = dpi / 25.4;
-    auto px = [f](const QRectF& mm) { return QRectF(mm.x() * f, mm.y() * f, mm.width() * f, mm.height() * f); };
+    auto px = [f](const QRectF& mm) {
+        return QRectF(mm.x() * f, mm.y() * f, mm.width() * f, mm.height() * f);
+    };
     maler.save();
     maler.setRenderHint(QPainter::Antialiasing);
     QFont letzte;
@@ -47,11 +52,17 @@ void seiteMalen(const Seiten& seiten, int seite, QPainter& maler, double dpi) {
                 maler.setFont(qfont(t.schrift));
                 maler.setPen(Qt::black);
             }
-            maler.drawText(px(t.rechteck), int(ausrichtung(t.ausrichtung) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
-                           t.text);
+            maler.drawText(
+                px(t.rechteck),
+                int(ausrichtung(t.ausrichtung) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
+                t.text);
             break;
-        case Teil::Art::Linie: maler.fillRect(px(t.rechteck), Qt::black); break;
-        case Teil::Art::Bild: maler.drawImage(px(t.rechteck), t.bild); break;
+        case Teil::Art::Linie:
+            maler.fillRect(px(t.rechteck), Qt::black);
+            break;
+        case Teil::Art::Bild:
+            maler.drawImage(px(t.rechteck), t.bild);
+            break;
         }
     }
     maler.restore();
@@ -84,7 +95,8 @@ void pdfAuf(const Seiten& seiten, QIODevice& ziel, int kopien) {
     w.setTitle(seiten.dokument);
     w.setCreator(QStringLiteral("ORVEN-POS"));
     if (!malen(seiten, w, kopien))
-        throw basis::DruckFehler(QStringLiteral("PDF \"%1\" konnte nicht erzeugt werden").arg(seiten.dokument));
+        throw basis::DruckFehler(
+            QStringLiteral("PDF \"%1\" konnte nicht erzeugt werden").arg(seiten.dokument));
 }
 } // namespace
 
@@ -99,15 +111,18 @@ QByteArray pdf(const Seiten& seiten, int kopien) {
 void pdfSchreiben(const Seiten& seiten, const QString& datei, int kopien) {
     QSaveFile f(datei);
     if (!f.open(QIODevice::WriteOnly))
-        throw basis::DruckFehler(QStringLiteral("Druckdatei \"%1\" kann nicht angelegt werden: %2").arg(datei, f.errorString()));
+        throw basis::DruckFehler(
+            QStringLiteral("Druckdatei \"%1\" kann nicht angelegt werden: %2").arg(datei, f.errorString()));
     pdfAuf(seiten, f, kopien);
     if (!f.commit())
-        throw basis::DruckFehler(QStringLiteral("Druckdatei \"%1\" kann nicht geschrieben werden: %2").arg(datei, f.errorString()));
+        throw basis::DruckFehler(QStringLiteral("Druckdatei \"%1\" kann nicht geschrieben werden: %2")
+                                     .arg(datei, f.errorString()));
 }
 
 QImage bild(const Seiten& seiten, int seite, double dpi) {
     const QSizeF mm = seiten.seiten.at(seite).groesse;
-    QImage b(qMax(1, qRound(mm.width() / 25.4 * dpi)), qMax(1, qRound(mm.height() / 25.4 * dpi)), QImage::Format_RGB32);
+    QImage b(qMax(1, qRound(mm.width() / 25.4 * dpi)), qMax(1, qRound(mm.height() / 25.4 * dpi)),
+             QImage::Format_RGB32);
     b.setDotsPerMeterX(qRound(dpi / 0.0254));
     b.setDotsPerMeterY(qRound(dpi / 0.0254));
     b.fill(Qt::white);

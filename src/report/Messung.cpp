@@ -50,13 +50,20 @@ struct Messung::Eintrag {
 };
 
 Messung::Eintrag& Messung::eintrag(const Schrift& s) {
-    const QString schluessel = QStringLiteral("%1|%2|%3%4%5").arg(s.name).arg(s.groesse).arg(s.fett).arg(s.kursiv).arg(s.unterstrichen);
+    const QString schluessel = QStringLiteral("%1|%2|%3%4%5")
+                                   .arg(s.name)
+                                   .arg(s.groesse)
+                                   .arg(s.fett)
+                                   .arg(s.kursiv)
+                                   .arg(s.unterstrichen);
     auto it = m_cache.find(schluessel);
     if (it == m_cache.end()) it = m_cache.insert(schluessel, std::make_shared<Eintrag>(s));
     return **it;
 }
 
-double Messung::zeilenhoehe(const Schrift& s) { return eintrag(s).metrik.lineSpacing() * kMmProPixel; }
+double Messung::zeilenhoehe(const Schrift& s) {
+    return eintrag(s).metrik.lineSpacing() * kMmProPixel;
+}
 
 double Messung::breite(const Schrift& s, const QString& text) {
     return eintrag(s).metrik.horizontalAdvance(text) * kMmProPixel;
@@ -89,7 +96,8 @@ QString Messung::kuerzen(const Schrift& s, const QString& text, double breite) {
     const double px = breite / kMmProPixel + 0.5;
     if (m.horizontalAdvance(text) <= px) return text;
     int n = int(text.size());
-    while (n > 0 && m.horizontalAdvance(text.left(n)) > px) --n;
+    while (n > 0 && m.horizontalAdvance(text.left(n)) > px)
+        --n;
     return text.left(n);
 }
 

@@ -11,8 +11,12 @@ namespace report {
 
 namespace {
 
-int twips(double mm) { return qRound(mm * 1440 / 25.4); }
-QByteArray zahl(int n) { return QByteArray::number(n); }
+int twips(double mm) {
+    return qRound(mm * 1440 / 25.4);
+}
+QByteArray zahl(int n) {
+    return QByteArray::number(n);
+}
 
 struct Zeile {
     double oben = 0, unten = 0;
@@ -20,7 +24,7 @@ struct Zeile {
 };
 
 class RtfSchreiber {
-public:
+  public:
     explicit RtfSchreiber(const Seiten& s) : m_s(s) {}
 
     QByteArray schreiben() {
@@ -42,12 +46,13 @@ public:
         kopf += "}\n{\\info{\\title " + Rtf::textKodieren(m_s.dokument) + "}}\n";
         const QSizeF erste = m_s.seiten.isEmpty() ? QSizeF(210, 297) : m_s.seiten.first().groesse;
         kopf += "\\paperw" + zahl(twips(erste.width())) + "\\paperh" + zahl(twips(erste.height())) +
-                "\\margl" + zahl(twips(m_s.format.links)) + "\\margr" + zahl(twips(m_s.format.rechts)) + "\\margt" +
-                zahl(twips(m_s.format.oben)) + "\\margb" + zahl(twips(m_s.format.unten)) + "\n\\sectd";
+                "\\margl" + zahl(twips(m_s.format.links)) + "\\margr" + zahl(twips(m_s.format.rechts)) +
+                "\\margt" + zahl(twips(m_s.format.oben)) + "\\margb" + zahl(twips(m_s.format.unten)) +
+                "\n\\sectd";
         return kopf + koerper + "}\n";
     }
 
-private:
+  private:
     int schrift(const QString& name) {
         int i = int(m_schriften.indexOf(name));
         if (i < 0) {
@@ -60,7 +65,8 @@ private:
     QByteArray seiteSchreiben(const Seite& seite) {
         // Lines: pieces whose tops lie close together; images and rules stand alone.
         QVector<const Teil*> teile;
-        for (const Teil& t : seite.teile) teile << &t;
+        for (const Teil& t : seite.teile)
+            teile << &t;
         std::stable_sort(teile.begin(), teile.end(),
                          [](const Teil* a, const Teil* b) { return a->rechteck.top() < b->rechteck.top(); });
         QVector<Zeile> zeilen;
@@ -78,13 +84,17 @@ private:
         for (Zeile& z : zeilen) {
             const int abstand = std::max(0, twips(z.oben - y));
             y = std::max(y, z.unten);
-            std::stable_sort(z.teile.begin(), z.teile.end(),
-                             [](const Teil* a, const Teil* b) { return a->rechteck.left() < b->rechteck.left(); });
+            std::stable_sort(z.teile.begin(), z.teile.end(), [](const Teil* a, const Teil* b) {
+                return a->rechteck.left() < b->rechteck.left();
+            });
             out += "\\pard\\plain\\sb" + zahl(abstand) + "\\sa0";
             const Teil& t0 = *z.teile.first();
-            if (t0.art == Teil::Art::Bild) out += bildAbsatz(t0);
-            else if (t0.art == Teil::Art::Linie) out += linienAbsatz(t0);
-            else out += textAbsatz(z);
+            if (t0.art == Teil::Art::Bild)
+                out += bildAbsatz(t0);
+            else if (t0.art == Teil::Art::Linie)
+                out += linienAbsatz(t0);
+            else
+                out += textAbsatz(z);
             out += "\\par\n";
         }
         return out;
@@ -103,9 +113,12 @@ private:
     QByteArray textAbsatz(const Zeile& z) {
         const double breite = m_s.seiten.first().groesse.width() - m_s.format.links - m_s.format.rechts;
         // A single piece across the whole width keeps its alignment as the paragraph's.
-        if (z.teile.size() == 1 && links(*z.teile.first()) < 0.5 && z.teile.first()->rechteck.width() > breite - 1) {
+        if (z.teile.size() == 1 && links(*z.teile.first()) < 0.5 &&
+            z.teile.first()->rechteck.width() > breite - 1) {
             const Teil& t = *z.teile.first();
-            const QByteArray q = t.ausrichtung == Ausrichtung::Mitte ? "\\qc" : t.ausrichtung == Ausrichtung::Rechts ? "\\qr" : "\\ql";
+            const QByteArray q = t.ausrichtung == Ausrichtung::Mitte    ? "\\qc"
+                                 : t.ausrichtung == Ausrichtung::Rechts ? "\\qr"
+                                                                        : "\\ql";
             return q + ' ' + lauf(t);
         }
         QByteArray stopps, text;
@@ -122,7 +135,9 @@ private:
                 stopp = twips(links(*t) + t->rechteck.width());
                 art = "\\tqr";
                 break;
-            case Ausrichtung::Links: stopp = twips(links(*t)); art = "";
+            case Ausrichtung::Links:
+                stopp = twips(links(*t));
+                art = "";
             }
             if (stopp > letzter) {
                 stopps += art + "\\tx" + zahl(stopp);
@@ -143,14 +158,16 @@ private:
         t.bild.save(&puffer, "PNG");
         const double breite = m_s.seiten.first().groesse.width() - m_s.format.links - m_s.format.rechts;
         const double mitte = links(t) + t.rechteck.width() / 2;
-        const QByteArray q = std::abs(mitte - breite / 2) < 1 ? "\\qc" : "\\li" + zahl(twips(links(t))) + "\\ql";
-        return q + "{\\pict\\pngblip\\picw" + zahl(t.bild.width()) + "\\pich" + zahl(t.bild.height()) + "\\picwgoal" +
-               zahl(twips(t.rechteck.width())) + "\\pichgoal" + zahl(twips(t.rechteck.height())) + "\n" +
-               png.toHex() + "}";
+        const QByteArray q =
+            std::abs(mitte - breite / 2) < 1 ? "\\qc" : "\\li" + zahl(twips(links(t))) + "\\ql";
+        return q + "{\\pict\\pngblip\\picw" + zahl(t.bild.width()) + "\\pich" + zahl(t.bild.height()) +
+               "\\picwgoal" + zahl(twips(t.rechteck.width())) + "\\pichgoal" +
+               zahl(twips(t.rechteck.height())) + "\n" + png.toHex() + "}";
     }
 
     QByteArray linienAbsatz(const Teil& t) {
-        const double rechts = m_s.seiten.first().groesse.width() - m_s.format.links - m_s.format.rechts - links(t) - t.rechteck.width();
+        const double rechts = m_s.seiten.first().groesse.width() - m_s.format.links - m_s.format.rechts -
+                              links(t) - t.rechteck.width();
         return "\\li" + zahl(twips(links(t))) + "\\ri" + zahl(std::max(0, twips(rechts))) + "\\sl-" +
                zahl(std::max(1, twips(t.rechteck.height()))) + "\\slmult0\\brdrb\\brdrs\\brdrw" +
                zahl(std::clamp(twips(t.rechteck.height()), 1, 75)) + "{\\fs2 }";
@@ -162,13 +179,16 @@ private:
 
 } // namespace
 
-QByteArray rtf(const Seiten& seiten) { return RtfSchreiber(seiten).schreiben(); }
+QByteArray rtf(const Seiten& seiten) {
+    return RtfSchreiber(seiten).schreiben();
+}
 
 void rtfSchreiben(const Seiten& seiten, const QString& datei) {
     QSaveFile f(datei);
     const QByteArray inhalt = rtf(seiten);
     if (!f.open(QIODevice::WriteOnly) || f.write(inhalt) != inhalt.size() || !f.commit())
-        throw basis::DruckFehler(QStringLiteral("RTF-Datei \"%1\" kann nicht geschrieben werden: %2").arg(datei, f.errorString()));
+        throw basis::DruckFehler(
+            QStringLiteral("RTF-Datei \"%1\" kann nicht geschrieben werden: %2").arg(datei, f.errorString()));
 }
 
 } // namespace report

@@ -40,7 +40,7 @@ QString ort(const Element& e) {
 }
 
 class Setzer {
-public:
+  public:
     Setzer(const Layout& l, const Bindung& b) : m_layout(l), m_bindung(b) {}
 
     Seiten setzen() {
@@ -59,9 +59,11 @@ public:
         return s;
     }
 
-private:
-    void bericht(const BandSatz& bs, const Daten& d, const QVector<int>& zeilen, double x, bool haupt, QVector<Block>& aus) {
-        const double voll = haupt ? m_layout.seite.breite - m_layout.seite.links - m_layout.seite.rechts : m_breite;
+  private:
+    void bericht(const BandSatz& bs, const Daten& d, const QVector<int>& zeilen, double x, bool haupt,
+                 QVector<Block>& aus) {
+        const double voll =
+            haupt ? m_layout.seite.breite - m_layout.seite.links - m_layout.seite.rechts : m_breite;
         const int n = int(zeilen.size());
         Kontext k{&d, &zeilen, n > 0 ? 0 : -1, 0, n};
         bandSetzen(bs.titel, k, x, voll, false, aus);
@@ -70,7 +72,8 @@ private:
         QVector<int> spalten;
         for (const Gruppe& g : bs.gruppen) {
             const int s = d.spalte(g.feld);
-            if (s < 0) throw basis::Fehler(QStringLiteral("Gruppenfeld \"%1\" fehlt in den Daten").arg(g.feld));
+            if (s < 0)
+                throw basis::Fehler(QStringLiteral("Gruppenfeld \"%1\" fehlt in den Daten").arg(g.feld));
             spalten << s;
         }
         auto gleich = [&](int a, int b, int bisStufe) {
@@ -80,7 +83,8 @@ private:
         };
         auto ende = [&](int i, int g) {
             int j = i;
-            while (j < n && gleich(i, j, g)) ++j;
+            while (j < n && gleich(i, j, g))
+                ++j;
             return j;
         };
         const double detailBreite = haupt && m_layout.seite.spalten > 1 ? m_layout.seite.spaltenbreite : voll;
@@ -111,16 +115,20 @@ private:
                 start[g] = i;
                 const size_t vorher = aus.size();
                 bandSetzen(bs.gruppen[g].kopf, Kontext{&d, &zeilen, i, i, ende(i, g)}, x, voll, false, aus);
-                if (bs.gruppen[g].neueSeite && i > 0 && int(aus.size()) > int(vorher)) aus[vorher].neueSeite = true;
+                if (bs.gruppen[g].neueSeite && i > 0 && int(aus.size()) > int(vorher))
+                    aus[vorher].neueSeite = true;
             }
-            if (stufen > 0) detail(i, start[stufen - 1], ende(start[stufen - 1], stufen - 1));
-            else detail(i, 0, n);
+            if (stufen > 0)
+                detail(i, start[stufen - 1], ende(start[stufen - 1], stufen - 1));
+            else
+                detail(i, 0, n);
         }
         if (n > 0) fuesse(0, start, n);
         bandSetzen(bs.zusammenfassung, Kontext{&d, &zeilen, n - 1, 0, n}, x, voll, false, aus);
     }
 
-    void bandSetzen(const Band& b, const Kontext& k, double x, double breite, bool spaltig, QVector<Block>& aus) {
+    void bandSetzen(const Band& b, const Kontext& k, double x, double breite, bool spaltig,
+                    QVector<Block>& aus) {
         if (!b.vorhanden) return;
         const int id = ++m_band;
         const int erster = int(aus.size());
@@ -164,7 +172,8 @@ private:
         QVector<int> zeilen;
         const int s = e.schluessel.isEmpty() ? -1 : d.spalte(e.schluessel);
         if (!e.schluessel.isEmpty() && s < 0)
-            throw basis::Fehler(QStringLiteral("Schlüsselfeld \"%1\" fehlt in \"%2\"").arg(e.schluessel, e.daten) + ort(e));
+            throw basis::Fehler(
+                QStringLiteral("Schlüsselfeld \"%1\" fehlt in \"%2\"").arg(e.schluessel, e.daten) + ort(e));
         const QVariant master = e.schluessel.isEmpty() ? QVariant() : feldwert(e.masterSchluessel, k, e);
         for (int i = 0; i < d.zeilen(); ++i)
             if (s < 0 || d.wert(i, s) == master) zeilen << i;
@@ -179,7 +188,8 @@ private:
         const int erster = int(aus.size());
         bericht(*e.unterbericht, d, zeilen, x + e.x, false, aus);
         m_breite = alteBreite;
-        for (int i = erster; i < aus.size(); ++i) aus[i].zeile = k.zeile();
+        for (int i = erster; i < aus.size(); ++i)
+            aus[i].zeile = k.zeile();
     }
 
     QVariant feldwert(const QString& feld, const Kontext& k, const Element& e) const {
@@ -188,19 +198,24 @@ private:
         return k.zeile() >= 0 ? k.daten->wert(k.zeile(), s) : QVariant();
     }
 
-    Zahl summe(const QString& feld, const Kontext& k, bool ueberBericht, bool anzahl, const Element* e) const {
+    Zahl summe(const QString& feld, const Kontext& k, bool ueberBericht, bool anzahl,
+               const Element* e) const {
         const int von = ueberBericht ? 0 : k.von;
         const int bis = ueberBericht ? int(k.zeilen->size()) : k.bis;
         if (anzahl) return Zahl::ausGanz(std::max(0, bis - von));
         const int s = k.daten->spalte(feld);
         if (s < 0)
-            throw basis::Fehler(QStringLiteral("Summenfeld \"%1\" fehlt in den Daten").arg(feld) + (e ? ort(*e) : QString()));
+            throw basis::Fehler(QStringLiteral("Summenfeld \"%1\" fehlt in den Daten").arg(feld) +
+                                (e ? ort(*e) : QString()));
         Zahl z;
         for (int i = von; i < bis; ++i) {
             const QVariant v = k.daten->wert(k.zeilen->at(i), s);
-            if (v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().trimmed().isEmpty())) continue;
+            if (v.isNull() || (v.metaType().id() == QMetaType::QString && v.toString().trimmed().isEmpty()))
+                continue;
             const std::optional<Zahl> w = Zahl::aus(v);
-            if (!w) throw basis::Fehler(QStringLiteral("Feld \"%1\" enthält keine Zahl: \"%2\"").arg(feld, v.toString()));
+            if (!w)
+                throw basis::Fehler(
+                    QStringLiteral("Feld \"%1\" enthält keine Zahl: \"%2\"").arg(feld, v.toString()));
             z = z + *w;
         }
         return z;
@@ -216,7 +231,8 @@ private:
             bool wahr;
             if (t.startsWith(QLatin1String("summe(")))
                 wahr = !summe(t.mid(6, t.size() - 7).trimmed(), k, false, false, nullptr).null();
-            else wahr = gesetzt(t, k, r);
+            else
+                wahr = gesetzt(t, k, r);
             if (wahr != nicht) return true;
         }
         return false;
@@ -225,8 +241,10 @@ private:
     bool gesetzt(const QString& name, const Kontext& k, const Region& r) const {
         QVariant v;
         const int s = k.daten->spalte(name);
-        if (s >= 0) v = k.zeile() >= 0 ? k.daten->wert(k.zeile(), s) : QVariant();
-        else if (m_bindung.parameter.contains(name)) v = m_bindung.parameter.value(name);
+        if (s >= 0)
+            v = k.zeile() >= 0 ? k.daten->wert(k.zeile(), s) : QVariant();
+        else if (m_bindung.parameter.contains(name))
+            v = m_bindung.parameter.value(name);
         else
             throw basis::Fehler(
                 QStringLiteral("Region \"%1\": \"%2\" ist weder Feld noch Parameter").arg(r.name, name));
@@ -259,8 +277,10 @@ Block Setzer::region(const Region& r, const Kontext& k, double breite) {
         double y, unten, verschiebung;
     };
     QVector<const Element*> folge;
-    for (const Element& e : r.elemente) folge << &e;
-    std::stable_sort(folge.begin(), folge.end(), [](const Element* a, const Element* b) { return a->y < b->y; });
+    for (const Element& e : r.elemente)
+        folge << &e;
+    std::stable_sort(folge.begin(), folge.end(),
+                     [](const Element* a, const Element* b) { return a->y < b->y; });
     QVector<Platz> gesetzt;
     double unterkante = r.hoehe;
     for (const Element* e : folge) {
@@ -268,8 +288,9 @@ Block Setzer::region(const Region& r, const Kontext& k, double breite) {
         for (const Platz& p : gesetzt)
             if (e->y >= p.unten - 0.01) schub = std::max(schub, p.verschiebung);
         const double original = e->hoehe >= 0 ? e->hoehe
-                                : e->art == Element::Art::Linie && !e->textLinie ? e->staerke
-                                                                                  : m_messung.zeilenhoehe(e->schrift);
+                                : e->art == Element::Art::Linie && !e->textLinie
+                                    ? e->staerke
+                                    : m_messung.zeilenhoehe(e->schrift);
         double hoehe = original;
         element(*e, k, e->y + schub, blk, hoehe);
         gesetzt << Platz{e->y, e->y + original, schub + std::max(0.0, hoehe - original)};
@@ -295,7 +316,8 @@ void Setzer::element(const Element& e, const Kontext& k, double y, Block& blk, d
         QVariant v;
         if (!e.parameter.isEmpty()) {
             if (!m_bindung.parameter.contains(e.parameter))
-                throw basis::Fehler(QStringLiteral("Parameter \"%1\" ist nicht gesetzt").arg(e.parameter) + ort(e));
+                throw basis::Fehler(QStringLiteral("Parameter \"%1\" ist nicht gesetzt").arg(e.parameter) +
+                                    ort(e));
             v = m_bindung.parameter.value(e.parameter);
         } else {
             v = feldwert(e.feld, k, e);
@@ -330,8 +352,10 @@ void Setzer::element(const Element& e, const Kontext& k, double y, Block& blk, d
         QSizeF g(e.breite, hoehe);
         if (!e.strecken) g = QSizeF(b.size()).scaled(g, Qt::KeepAspectRatio);
         double x = e.x;
-        if (e.ausrichtung == Ausrichtung::Mitte) x += (e.breite - g.width()) / 2;
-        else if (e.ausrichtung == Ausrichtung::Rechts) x += e.breite - g.width();
+        if (e.ausrichtung == Ausrichtung::Mitte)
+            x += (e.breite - g.width()) / 2;
+        else if (e.ausrichtung == Ausrichtung::Rechts)
+            x += e.breite - g.width();
         Teil t;
         t.art = Teil::Art::Bild;
         t.bild = b;
@@ -340,7 +364,8 @@ void Setzer::element(const Element& e, const Kontext& k, double y, Block& blk, d
         blk.teile << t;
         return;
     }
-    case Element::Art::Unterbericht: return; // set by bandSetzen
+    case Element::Art::Unterbericht:
+        return; // set by bandSetzen
     }
 }
 
@@ -350,7 +375,8 @@ void Setzer::textTeile(const Element& e, const QString& text, double y, Block& b
     if (e.umbruch) {
         zeilen = m_messung.umbrechen(e.schrift, text, e.breite);
     } else {
-        for (const QString& z : text.split(QLatin1Char('\n'))) zeilen << m_messung.kuerzen(e.schrift, z, e.breite);
+        for (const QString& z : text.split(QLatin1Char('\n')))
+            zeilen << m_messung.kuerzen(e.schrift, z, e.breite);
     }
     if (e.umbruch) hoehe = std::max(hoehe, zeilen.size() * zh);
     for (int i = 0; i < zeilen.size(); ++i) {
@@ -376,7 +402,9 @@ QImage Setzer::bild(const Element& e, const Kontext& k) {
     if (!e.datei.isEmpty()) {
         const QString pfad = QDir(m_layout.ordner).filePath(e.datei);
         QImage b(pfad);
-        if (b.isNull()) throw basis::Fehler(QStringLiteral("Bilddatei \"%1\" kann nicht gelesen werden").arg(pfad) + ort(e));
+        if (b.isNull())
+            throw basis::Fehler(QStringLiteral("Bilddatei \"%1\" kann nicht gelesen werden").arg(pfad) +
+                                ort(e));
         return b;
     }
     return m_bindung.bilder.value(e.bild);
@@ -384,6 +412,8 @@ QImage Setzer::bild(const Element& e, const Kontext& k) {
 
 } // namespace
 
-Seiten setzen(const Layout& layout, const Bindung& bindung) { return Setzer(layout, bindung).setzen(); }
+Seiten setzen(const Layout& layout, const Bindung& bindung) {
+    return Setzer(layout, bindung).setzen();
+}
 
 } // namespace report

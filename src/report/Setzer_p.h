@@ -16,14 +16,14 @@ struct SystemTeil {
 // One region instance: never split across pages.
 struct Block {
     double hoehe = 0;
-    double x = 0;              // offset from the band's left edge (sub-reports)
-    QVector<Teil> teile;       // relative to the block's top left corner
+    double x = 0;        // offset from the band's left edge (sub-reports)
+    QVector<Teil> teile; // relative to the block's top left corner
     QVector<SystemTeil> system;
-    int zeile = -1;            // main data row it was set for
-    int band = 0;              // band instance; blocks of one instance may be kept together
+    int zeile = -1; // main data row it was set for
+    int band = 0;   // band instance; blocks of one instance may be kept together
     bool zusammenhalten = false;
     bool neueSeite = false;
-    bool spaltig = false;      // a detail band placed in the page's columns
+    bool spaltig = false; // a detail band placed in the page's columns
 };
 
 } // namespace report::intern

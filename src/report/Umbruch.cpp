@@ -16,7 +16,7 @@ struct Platzierung {
 };
 
 class Umbrecher {
-public:
+  public:
     Umbrecher(const Layout& l, const std::function<QVector<Block>(const Band&, int)>& seitenband)
         : m_layout(l), m_f(l.seite), m_seitenband(seitenband) {
         m_s.dokument = l.dokument;
@@ -43,8 +43,10 @@ public:
             const bool anfang = i == 0 || bloecke.at(i - 1).band != b.band;
             if (anfang && b.zusammenhalten) {
                 bedarf = 0;
-                for (int j = i; j < bloecke.size() && bloecke.at(j).band == b.band; ++j) bedarf += bloecke.at(j).hoehe;
-                if (bedarf > m_unten - m_koerper) bedarf = b.hoehe; // taller than a page: split between regions
+                for (int j = i; j < bloecke.size() && bloecke.at(j).band == b.band; ++j)
+                    bedarf += bloecke.at(j).hoehe;
+                if (bedarf > m_unten - m_koerper)
+                    bedarf = b.hoehe; // taller than a page: split between regions
             }
             if (m_y + bedarf > m_unten + 0.001 && m_inhalt) seitenwechsel(b.zeile);
             setzen(b, m_f.links + b.x, m_y);
@@ -60,7 +62,7 @@ public:
         return std::move(m_s);
     }
 
-private:
+  private:
     void reiheBeenden() {
         if (m_spalte == 0) return;
         m_y += m_reihe;
@@ -70,7 +72,8 @@ private:
 
     void setzen(const Block& b, double x, double y) {
         Seite& seite = m_s.seiten.last();
-        for (const SystemTeil& st : b.system) m_system << Platzierung{int(m_s.seiten.size()) - 1, int(seite.teile.size()) + st.teil, st};
+        for (const SystemTeil& st : b.system)
+            m_system << Platzierung{int(m_s.seiten.size()) - 1, int(seite.teile.size()) + st.teil, st};
         for (Teil t : b.teile) {
             t.rechteck.translate(x, y);
             seite.teile << t;
@@ -81,7 +84,8 @@ private:
 
     double bandHoehe(const QVector<Block>& bloecke) const {
         double h = 0;
-        for (const Block& b : bloecke) h += b.hoehe;
+        for (const Block& b : bloecke)
+            h += b.hoehe;
         return h;
     }
 
@@ -135,7 +139,8 @@ private:
 void namenSammeln(const BandSatz& bs, QSet<QString>& regionen, QSet<QString>& texte, QSet<QString>& formate,
                   QSet<QString>& bilder) {
     QVector<const Band*> baender{&bs.seitenkopf, &bs.titel, &bs.detail, &bs.zusammenfassung, &bs.seitenfuss};
-    for (const Gruppe& g : bs.gruppen) baender << &g.kopf << &g.fuss;
+    for (const Gruppe& g : bs.gruppen)
+        baender << &g.kopf << &g.fuss;
     for (const Band* b : baender) {
         for (const Region& r : b->regionen) {
             regionen << r.name;
@@ -194,9 +199,12 @@ QString Seiten::text(int seite) const {
     }
     QStringList zeilen;
     for (auto& g : gruppen) {
-        std::stable_sort(g.begin(), g.end(), [](const Teil* a, const Teil* b) { return a->rechteck.left() < b->rechteck.left(); });
+        std::stable_sort(g.begin(), g.end(), [](const Teil* a, const Teil* b) {
+            return a->rechteck.left() < b->rechteck.left();
+        });
         QStringList stuecke;
-        for (const Teil* t : g) stuecke << t->text;
+        for (const Teil* t : g)
+            stuecke << t->text;
         zeilen << stuecke.join(QLatin1Char(' '));
     }
     return zeilen.join(QLatin1Char('\n'));

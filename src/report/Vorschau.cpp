@@ -25,23 +25,29 @@ QToolButton* knopf(const QString& name, const QString& text, const QString& tipp
 
 Vorschau::Vorschau(Seiten seiten, QWidget* eltern) : QDialog(eltern), m_seiten(std::move(seiten)) {
     setObjectName(QStringLiteral("frm_vorschau"));
-    setWindowTitle(m_seiten.dokument.isEmpty() ? QStringLiteral("Vorschau") : QStringLiteral("Vorschau - ") + m_seiten.dokument);
+    setWindowTitle(m_seiten.dokument.isEmpty() ? QStringLiteral("Vorschau")
+                                               : QStringLiteral("Vorschau - ") + m_seiten.dokument);
 
     m_erste = knopf(QStringLiteral("btn_erste"), QStringLiteral("|<"), QStringLiteral("Erste Seite"), this);
-    m_zurueck = knopf(QStringLiteral("btn_zurueck"), QStringLiteral("<"), QStringLiteral("Vorige Seite"), this);
-    m_weiter = knopf(QStringLiteral("btn_weiter"), QStringLiteral(">"), QStringLiteral("Nächste Seite"), this);
-    m_letzte = knopf(QStringLiteral("btn_letzte"), QStringLiteral(">|"), QStringLiteral("Letzte Seite"), this);
+    m_zurueck =
+        knopf(QStringLiteral("btn_zurueck"), QStringLiteral("<"), QStringLiteral("Vorige Seite"), this);
+    m_weiter =
+        knopf(QStringLiteral("btn_weiter"), QStringLiteral(">"), QStringLiteral("Nächste Seite"), this);
+    m_letzte =
+        knopf(QStringLiteral("btn_letzte"), QStringLiteral(">|"), QStringLiteral("Letzte Seite"), this);
     m_position = new QLabel(this);
     m_position->setObjectName(QStringLiteral("lbl_seite"));
     m_zoomWahl = new QComboBox(this);
     m_zoomWahl->setObjectName(QStringLiteral("cb_zoom"));
-    for (int z : {50, 75, 100, 125, 150, 200, 300}) m_zoomWahl->addItem(QStringLiteral("%1 %").arg(z), z);
+    for (int z : {50, 75, 100, 125, 150, 200, 300})
+        m_zoomWahl->addItem(QStringLiteral("%1 %").arg(z), z);
     m_zoomWahl->setCurrentIndex(2);
     auto* schliessen = new QPushButton(QStringLiteral("Schließen"), this);
     schliessen->setObjectName(QStringLiteral("btn_schliessen"));
 
     auto* leiste = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_erste, m_zurueck, m_position, m_weiter, m_letzte, m_zoomWahl})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_erste, m_zurueck, m_position, m_weiter, m_letzte, m_zoomWahl})
         leiste->addWidget(w);
     leiste->addStretch();
     leiste->addWidget(schliessen);
@@ -61,7 +67,8 @@ Vorschau::Vorschau(Seiten seiten, QWidget* eltern) : QDialog(eltern), m_seiten(s
     connect(m_zurueck, &QToolButton::clicked, this, [this] { zeigeSeite(m_seite - 1); });
     connect(m_weiter, &QToolButton::clicked, this, [this] { zeigeSeite(m_seite + 1); });
     connect(m_letzte, &QToolButton::clicked, this, [this] { zeigeSeite(seitenAnzahl() - 1); });
-    connect(m_zoomWahl, &QComboBox::activated, this, [this](int i) { setZoom(m_zoomWahl->itemData(i).toInt()); });
+    connect(m_zoomWahl, &QComboBox::activated, this,
+            [this](int i) { setZoom(m_zoomWahl->itemData(i).toInt()); });
     connect(schliessen, &QPushButton::clicked, this, &QDialog::accept);
     resize(700, 900);
     aktualisieren();
@@ -83,11 +90,20 @@ void Vorschau::setZoom(int prozent) {
 
 void Vorschau::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
-    case Qt::Key_PageDown: zeigeSeite(m_seite + 1); return;
-    case Qt::Key_PageUp: zeigeSeite(m_seite - 1); return;
-    case Qt::Key_Home: zeigeSeite(0); return;
-    case Qt::Key_End: zeigeSeite(seitenAnzahl() - 1); return;
-    default: QDialog::keyPressEvent(e);
+    case Qt::Key_PageDown:
+        zeigeSeite(m_seite + 1);
+        return;
+    case Qt::Key_PageUp:
+        zeigeSeite(m_seite - 1);
+        return;
+    case Qt::Key_Home:
+        zeigeSeite(0);
+        return;
+    case Qt::Key_End:
+        zeigeSeite(seitenAnzahl() - 1);
+        return;
+    default:
+        QDialog::keyPressEvent(e);
     }
 }
 

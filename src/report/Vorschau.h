@@ -14,19 +14,19 @@ namespace report {
 // previews are view-only, printing goes through the program's own actions.
 class Vorschau : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit Vorschau(Seiten seiten, QWidget* eltern = nullptr);
 
-    int seite() const { return m_seite; }   // 0-based
+    int seite() const { return m_seite; } // 0-based
     int seitenAnzahl() const { return m_seiten.anzahl(); }
-    int zoom() const { return m_zoom; }     // percent
+    int zoom() const { return m_zoom; } // percent
     void zeigeSeite(int seite);
     void setZoom(int prozent);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     void aktualisieren();
 
     Seiten m_seiten;

@@ -11,7 +11,9 @@ namespace report {
 namespace {
 
 // a >= b for digit strings of equal length
-bool mindestens(const std::string& a, const std::string& b) { return a >= b; }
+bool mindestens(const std::string& a, const std::string& b) {
+    return a >= b;
+}
 
 std::string addieren(const std::string& a, const std::string& b) {
     std::string r(std::max(a.size(), b.size()) + 1, '0');
@@ -71,7 +73,8 @@ Zahl Zahl::ausDouble(double wert) {
     Zahl z;
     if (!std::isfinite(wert)) return z;
     char puffer[64];
-    const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, wert, std::chars_format::scientific);
+    const auto [ende, fehler] =
+        std::to_chars(puffer, puffer + sizeof puffer, wert, std::chars_format::scientific);
     if (fehler != std::errc()) return z;
     const std::string text(puffer, ende); // "-1.2345e+02"
     const auto e = text.find('e');
@@ -95,19 +98,23 @@ std::optional<Zahl> Zahl::aus(const QVariant& wert) {
     if (wert.metaType() == QMetaType::fromType<Cent>()) return ausGanz(wert.value<Cent>().wert, 2);
     switch (wert.metaType().id()) {
     case QMetaType::Double:
-    case QMetaType::Float: return ausDouble(wert.toDouble());
+    case QMetaType::Float:
+        return ausDouble(wert.toDouble());
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::Long: return ausGanz(wert.toLongLong());
+    case QMetaType::Long:
+        return ausGanz(wert.toLongLong());
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
     case QMetaType::UChar:
-    case QMetaType::ULong: return ausGanz(qint64(wert.toULongLong()));
-    case QMetaType::Bool: return ausGanz(wert.toBool() ? 1 : 0);
+    case QMetaType::ULong:
+        return ausGanz(qint64(wert.toULongLong()));
+    case QMetaType::Bool:
+        return ausGanz(wert.toBool() ? 1 : 0);
     case QMetaType::QString: {
         QString t = wert.toString().trimmed();
         if (t.isEmpty()) return std::nullopt;
@@ -117,7 +124,8 @@ std::optional<Zahl> Zahl::aus(const QVariant& wert) {
         if (!ok) return std::nullopt;
         return ausDouble(d);
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 

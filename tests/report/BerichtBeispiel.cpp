@@ -6,14 +6,16 @@
 
 namespace beispiel {
 
-QString layoutDatei() { return QStringLiteral(ORVENPOS_SOURCE_DIR "/tests/report/daten/beispiel_bon.json"); }
+QString layoutDatei() {
+    return QStringLiteral(ORVENPOS_SOURCE_DIR "/tests/report/daten/beispiel_bon.json");
+}
 
 report::Bindung bon(int positionen) {
     using report::cent;
     report::Bindung b;
-    b.daten = report::Daten({"Barverkauf_nr", "Erfassung", "Name_AR", "Menge", "Betrag", "Rabatt", "Zusatztext1",
-                             "BelegText", "ZahlungsartText", "Name_KU", "NettoABetrag", "NettoBBetrag", "MWSTABetrag",
-                             "MWSTBBetrag", "BarBetragGesamt", "KassenText"});
+    b.daten = report::Daten({"Barverkauf_nr", "Erfassung", "Name_AR", "Menge", "Betrag", "Rabatt",
+                             "Zusatztext1", "BelegText", "ZahlungsartText", "Name_KU", "NettoABetrag",
+                             "NettoBBetrag", "MWSTABetrag", "MWSTBBetrag", "BarBetragGesamt", "KassenText"});
     const QDateTime erfassung(QDate(2024, 3, 5), QTime(14, 7, 9));
     qint64 gesamt = 0;
     QVector<qint64> betraege;
@@ -25,14 +27,16 @@ report::Bindung bon(int positionen) {
     for (int i = 1; i <= positionen; ++i) {
         QString name = QStringLiteral("Artikel %1").arg(i);
         if (i == 4) name = QStringLiteral("Sehr langer Artikelname mit Größenangabe XXL");
-        b.daten.zeileAnhaengen({4711, erfassung, name, double(i % 4 + 1), cent(betraege[i - 1]),
-                                i == 2 ? 10.0 : 0.0, i == 3 ? QStringLiteral("ohne Zwiebeln") : QStringLiteral("  "),
-                                QStringLiteral("Beleg Nr.: 4711"), QStringLiteral("BARZAHLUNG"), QStringLiteral("Max Kunde"),
-                                cent(gesamt * 100 / 120), 0.0, cent(gesamt - gesamt * 100 / 120), 0.0, cent(gesamt),
-                                QStringLiteral("Kasse Nr.: 1")});
+        b.daten.zeileAnhaengen(
+            {4711, erfassung, name, double(i % 4 + 1), cent(betraege[i - 1]), i == 2 ? 10.0 : 0.0,
+             i == 3 ? QStringLiteral("ohne Zwiebeln") : QStringLiteral("  "),
+             QStringLiteral("Beleg Nr.: 4711"), QStringLiteral("BARZAHLUNG"), QStringLiteral("Max Kunde"),
+             cent(gesamt * 100 / 120), 0.0, cent(gesamt - gesamt * 100 / 120), 0.0, cent(gesamt),
+             QStringLiteral("Kasse Nr.: 1")});
     }
     b.datenmengen.insert(QStringLiteral("Zahlungen"), report::Daten({"Barverkauf_nr", "Art", "Betrag"}));
-    b.datenmengen[QStringLiteral("Zahlungen")].zeileAnhaengen({4711, QStringLiteral("Bar"), cent(gesamt + 500 - gesamt % 500)});
+    b.datenmengen[QStringLiteral("Zahlungen")].zeileAnhaengen(
+        {4711, QStringLiteral("Bar"), cent(gesamt + 500 - gesamt % 500)});
     b.datenmengen[QStringLiteral("Zahlungen")].zeileAnhaengen({4712, QStringLiteral("Fremder Beleg"), 1.0});
     b.parameter.insert(QStringLiteral("NettoA"), cent(gesamt * 100 / 120));
     b.parameter.insert(QStringLiteral("MWST_A"), 20.0);

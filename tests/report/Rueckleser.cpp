@@ -11,7 +11,8 @@
 namespace lesen {
 
 namespace {
-QByteArray ausfuehren(const QString& programm, QStringList argumente, const QByteArray& eingabe, const QString& endung) {
+QByteArray ausfuehren(const QString& programm, QStringList argumente, const QByteArray& eingabe,
+                      const QString& endung) {
     QTemporaryDir dir;
     const QString datei = dir.filePath(QStringLiteral("ein") + endung);
     QFile f(datei);
@@ -20,6 +21,7 @@ QByteArray ausfuehren(const QString& programm, QStringList argumente, const QByt
     f.close();
     argumente.replaceInStrings(QStringLiteral("%DATEI%"), datei);
     QProcess p;
+    p.setWorkingDirectory(dir.path()); // unrtf writes embedded pictures beside itself
     p.start(programm, argumente);
     if (!p.waitForFinished(30000) || p.exitCode() != 0) {
         ADD_FAILURE() << programm.toStdString() << " failed: " << p.readAllStandardError().toStdString();
@@ -37,7 +39,8 @@ QString pdfText(const QByteArray& pdf, bool spalten) {
 }
 
 int pdfSeiten(const QByteArray& pdf) {
-    const QString info = QString::fromUtf8(ausfuehren(QStringLiteral("pdfinfo"), {QStringLiteral("%DATEI%")}, pdf, QStringLiteral(".pdf")));
+    const QString info = QString::fromUtf8(
+        ausfuehren(QStringLiteral("pdfinfo"), {QStringLiteral("%DATEI%")}, pdf, QStringLiteral(".pdf")));
     for (const QString& z : info.split(QLatin1Char('\n')))
         if (z.startsWith(QLatin1String("Pages:"))) return z.mid(6).trimmed().toInt();
     return -1;
@@ -46,7 +49,8 @@ int pdfSeiten(const QByteArray& pdf) {
 QString rtfText(const QByteArray& rtf) {
     // unrtf's HTML output keeps every character; the HTML is read as plain text.
     QTextDocument d;
-    d.setHtml(QString::fromUtf8(ausfuehren(QStringLiteral("unrtf"), {QStringLiteral("--html"), QStringLiteral("%DATEI%")}, rtf,
+    d.setHtml(QString::fromUtf8(ausfuehren(QStringLiteral("unrtf"),
+                                           {QStringLiteral("--html"), QStringLiteral("%DATEI%")}, rtf,
                                            QStringLiteral(".rtf"))));
     return d.toPlainText();
 }
@@ -63,6 +67,8 @@ void mitErwartetVergleichen(const QString& name, const QString& text) {
         return;
     }
     QFile f(datei);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << datei.toStdString() << " fehlt (ORVENPOS_ERWARTET_NEU=1 erzeugt sie)";
-    EXPECT_EQ(text.toStdString(), QString::fromUtf8(f.readAll()).toStdString()) << "Vergleich mit " << datei.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly))
+        << datei.toStdString() << " fehlt (ORVENPOS_ERWARTET_NEU=1 erzeugt sie)";
+    EXPECT_EQ(text.toStdString(), QString::fromUtf8(f.readAll()).toStdString())
+        << "Vergleich mit " << datei.toStdString();
 }

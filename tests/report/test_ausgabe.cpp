@@ -46,17 +46,38 @@ TEST(Ausgabe, BonAlsRtfLesbarInDerselbenReihenfolge) {
     const report::Seiten s = beispielSeiten(5, b);
     const QByteArray rtf = report::rtf(s);
     EXPECT_TRUE(rtf.contains("\\pngblip")) << "the QR picture is embedded";
-    for (char c : rtf) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+    for (char c : rtf)
+        ASSERT_LT(static_cast<unsigned char>(c), 0x80);
 
     const QString text = lesen::rtfText(rtf);
-    const QStringList reihenfolge{"Zum Goldenen", "Löwen", "Hauptstraße 1", "05.03.2024 14:07:09", "Beleg Nr.: 4711",
-                                  "Artikel 1", "Artikel 2", "Rabatt", "10,00%", "Artikel 3", "ohne Zwiebeln",
-                                  "Sehr langer", "Netto", "20,0%", "Gesamt:", "€ 25,20", "Zahlungen", "Bar",
-                                  "30,00", "Rückgeld", "4,80", "Kasse Nr.: 1", "See you again"};
+    const QStringList reihenfolge{"Zum Goldenen",
+                                  "Löwen",
+                                  "Hauptstraße 1",
+                                  "05.03.2024 14:07:09",
+                                  "Beleg Nr.: 4711",
+                                  "Artikel 1",
+                                  "Artikel 2",
+                                  "Rabatt",
+                                  "10,00%",
+                                  "Artikel 3",
+                                  "ohne Zwiebeln",
+                                  "Sehr langer",
+                                  "Netto",
+                                  "20,0%",
+                                  "Gesamt:",
+                                  "€ 25,20",
+                                  "Zahlungen",
+                                  "Bar",
+                                  "30,00",
+                                  "Rückgeld",
+                                  "4,80",
+                                  "Kasse Nr.: 1",
+                                  "See you again"};
     qsizetype pos = 0;
     for (const QString& t : reihenfolge) {
         const qsizetype neu = text.indexOf(t, pos);
-        ASSERT_GE(neu, 0) << "\"" << t.toStdString() << "\" fehlt nach Position " << pos << " in:\n" << text.toStdString();
+        ASSERT_GE(neu, 0) << "\"" << t.toStdString() << "\" fehlt nach Position " << pos << " in:\n"
+                          << text.toStdString();
         pos = neu + t.size();
     }
     // Side by side pieces stay on one line, separated by tabs.
@@ -77,6 +98,7 @@ TEST(Ausgabe, KopienUndBilderAusEinemDurchgang) {
     EXPECT_EQ(b.height(), qRound(s.seiten.first().groesse.height() / 25.4 * 203));
     int schwarz = 0;
     for (int y = 0; y < b.height(); ++y)
-        for (int x = 0; x < b.width(); ++x) schwarz += qGray(b.pixel(x, y)) < 128;
+        for (int x = 0; x < b.width(); ++x)
+            schwarz += qGray(b.pixel(x, y)) < 128;
     EXPECT_GT(schwarz, 2000);
 }

@@ -17,7 +17,8 @@ struct Fall {
 void pruefen(const std::vector<Fall>& faelle) {
     for (const Fall& f : faelle) {
         EXPECT_EQ(formatieren(f.wert, QString::fromUtf8(f.format)), QString::fromUtf8(f.erwartet))
-            << "Wert " << f.wert.toString().toStdString() << " (" << f.wert.typeName() << ") Format " << f.format;
+            << "Wert " << f.wert.toString().toStdString() << " (" << f.wert.typeName() << ") Format "
+            << f.format;
     }
 }
 
@@ -32,7 +33,7 @@ TEST(Format, ZahlenformateDerKasse) {
         {-0.004, ",0.00;-,0.00", "0,00"}, // rounds to zero: no sign
         {2.675, ",0.00;-,0.00", "2,68"},  // the double 2.67499999... is the decimal 2.675
         {1.005, ",0.00;-,0.00", "1,01"},
-        {-2.5, "0", "-3"},                // half away from zero
+        {-2.5, "0", "-3"}, // half away from zero
         {20.0, ",0.0%;-,0.0%", "20,0%"},
         {7, ",0.0%;-,0.0%", "7,0%"},
         {10.0, ",0.00%;-,0.00%", "10,00%"},
@@ -93,9 +94,11 @@ TEST(Format, OhneFormatUndDatum) {
 
 TEST(Format, ZahlAddiertDezimal) {
     report::Zahl s;
-    for (int i = 0; i < 1000; ++i) s = s + report::Zahl::ausDouble(0.1);
+    for (int i = 0; i < 1000; ++i)
+        s = s + report::Zahl::ausDouble(0.1);
     EXPECT_EQ(s, report::Zahl::ausGanz(100));
     EXPECT_EQ(report::Zahl::ausDouble(1.5) + report::Zahl::ausDouble(-2.25), report::Zahl::ausGanz(-75, 2));
-    EXPECT_TRUE((report::Zahl::ausDouble(0.3) + report::Zahl::ausDouble(-0.1) + report::Zahl::ausDouble(-0.2)).null());
+    EXPECT_TRUE((report::Zahl::ausDouble(0.3) + report::Zahl::ausDouble(-0.1) + report::Zahl::ausDouble(-0.2))
+                    .null());
     EXPECT_EQ(report::Zahl::ausGanz(std::numeric_limits<qint64>::min()).ganzteil(), "9223372036854775808");
 }

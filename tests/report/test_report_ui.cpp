@@ -24,7 +24,8 @@ const char* kDreiSeiten = R"J({"dokument": "Liste", "seite": {"breite": 100, "ho
 report::Bindung zeilen(int n) {
     report::Bindung b;
     b.daten = report::Daten({"Name"});
-    for (int i = 1; i <= n; ++i) b.daten.zeileAnhaengen({QStringLiteral("Zeile %1").arg(i)});
+    for (int i = 1; i <= n; ++i)
+        b.daten.zeileAnhaengen({QStringLiteral("Zeile %1").arg(i)});
     return b;
 }
 

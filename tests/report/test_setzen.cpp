@@ -13,7 +13,9 @@ using report::Seiten;
 
 namespace {
 
-Seiten setze(const char* json, const Bindung& b) { return report::setzen(report::LayoutAusText(json), b); }
+Seiten setze(const char* json, const Bindung& b) {
+    return report::setzen(report::LayoutAusText(json), b);
+}
 
 const report::Teil* teil(const Seiten& s, const QString& text, int seite = 0) {
     for (const report::Teil& t : s.seiten.at(seite).teile)
@@ -30,7 +32,8 @@ double oben(const Seiten& s, const QString& text, int seite = 0) {
 Daten artikel(int n) {
     Daten d({"Gruppe", "Name", "Menge", "Betrag"});
     for (int i = 0; i < n; ++i)
-        d.zeileAnhaengen({i < n / 2 ? "Getränke" : "Speisen", QStringLiteral("A%1").arg(i + 1), i + 1, report::cent(100 * (i + 1) + 5)});
+        d.zeileAnhaengen({i < n / 2 ? "Getränke" : "Speisen", QStringLiteral("A%1").arg(i + 1), i + 1,
+                          report::cent(100 * (i + 1) + 5)});
     return d;
 }
 
@@ -177,7 +180,8 @@ TEST(Setzen, UnterberichtNurMitPassendenZeilen) {
     })J";
     Bindung b;
     b.daten = Daten({"Beleg"});
-    for (int i : {1, 2, 3}) b.daten.zeileAnhaengen({i});
+    for (int i : {1, 2, 3})
+        b.daten.zeileAnhaengen({i});
     Daten z({"Bon", "Art", "Betrag"});
     z.zeileAnhaengen({1, "Bar", 10.0});
     z.zeileAnhaengen({3, "Karte", 4.5});
@@ -287,7 +291,8 @@ TEST(Setzen, FehlendeBindungenNennenDasElement) {
     } catch (const basis::Fehler& e) {
         EXPECT_EQ(e.text(), "Feld \"Preis\" fehlt in den Daten (Element \"lbl_preis\", Layout Zeile 3)");
     }
-    const char* mitParameter = R"J({"seite": {"breite": 80}, "titel": {"elemente": [{"art": "feld", "parameter": "Datum"}]}})J";
+    const char* mitParameter =
+        R"J({"seite": {"breite": 80}, "titel": {"elemente": [{"art": "feld", "parameter": "Datum"}]}})J";
     EXPECT_THROW(setze(mitParameter, b), basis::Fehler);
     b.parameter.insert("Datum", QDate(2024, 12, 24));
     EXPECT_EQ(setze(mitParameter, b).text(0), "24.12.2024");
