@@ -7,24 +7,24 @@ namespace basis {
 // The one error type of the register: carries the text the user sees.
 // Core code throws it; forms and the global handler show it.
 class Fehler : public std::runtime_error {
-  public:
+public:
     explicit Fehler(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
     const QString& text() const noexcept { return m_text; }
 
-  private:
+private:
     QString m_text;
 };
 
 // Database errors keep the driver's own wording after our text.
 class DatenbankFehler : public Fehler {
-  public:
+public:
     using Fehler::Fehler;
 };
 
 // The printer or the print file failed (job not delivered, folder not writable).
 // Callers tell it apart from other errors by type, never by its text.
 class DruckFehler : public Fehler {
-  public:
+public:
     using Fehler::Fehler;
 };
 

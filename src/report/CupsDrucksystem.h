@@ -7,7 +7,7 @@ namespace report {
 // "PDF". A printer that is not installed is routed to "PDF" with ersatz set;
 // "Default" is the system's default printer (or "PDF" when there is none).
 class CupsDrucksystem : public Drucksystem {
-  public:
+public:
     explicit CupsDrucksystem(const QString& datenordner);
 
     QStringList druckerListe() const override;
@@ -21,7 +21,7 @@ class CupsDrucksystem : public Drucksystem {
     // Raw bytes as a raw CUPS job ("lp -o raw"), untouched.
     Druckergebnis rohDrucken(const QByteArray& daten, const Route& route, const QString& titel) override;
 
-  private:
+private:
     PdfDrucksystem m_pdf;
 };
 

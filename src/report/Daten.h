@@ -12,7 +12,7 @@ namespace report {
 // (from the database or elsewhere) and hand them over; the engine never
 // touches a database. Column names are matched without regard to case.
 class Daten {
-  public:
+public:
     Daten() = default;
     explicit Daten(const QStringList& spalten);
 
@@ -34,7 +34,7 @@ class Daten {
     QVariant wert(int zeile, const QString& name) const;
     const QVector<QVariant>& zeile(int i) const { return m_zeilen.at(i); }
 
-  private:
+private:
     QStringList m_spalten;
     QVector<QVector<QVariant>> m_zeilen;
 };

@@ -18,7 +18,7 @@ namespace report {
 // layout is announced so the running program uses it from then on.
 class Designer : public QWidget {
     Q_OBJECT
-  public:
+public:
     Designer(const QString& datei, Bindung beispiel, QWidget* eltern = nullptr);
 
     const QString& datei() const { return m_datei; }
@@ -31,10 +31,10 @@ class Designer : public QWidget {
     bool speichern();     // false when broken or not writable; the reason is shown
     void neuLaden();      // the file's content replaces the text
 
-  signals:
+signals:
     void gespeichert(const QString& datei, const report::Layout& layout);
 
-  private:
+private:
     void bildZeigen();
     void fehlerZeigen(const QString& text, int zeile);
 

@@ -32,7 +32,7 @@ struct Druckergebnis {
 
 // Printers of the register. Failures of a job raise basis::DruckFehler.
 class Drucksystem {
-  public:
+public:
     static inline const QString kPdf = QStringLiteral("PDF");
     static inline const QString kStandard = QStringLiteral("Default");
 
@@ -61,7 +61,7 @@ class Drucksystem {
 // named by time stamp and title, never overwriting an earlier job. Every other
 // printer name is routed here with ersatz set.
 class PdfDrucksystem : public Drucksystem {
-  public:
+public:
     explicit PdfDrucksystem(const QString& datenordner);
     QString ordner() const;
 
@@ -78,7 +78,7 @@ class PdfDrucksystem : public Drucksystem {
     // A route to "PDF" in place of the named printer, with the reason.
     static Route ersatzRoute(const QString& angefragt, const QString& grund);
 
-  private:
+private:
     QString neueDatei(const QString& titel, const QString& endung) const;
     QString m_datenordner;
 };

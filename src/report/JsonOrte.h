@@ -8,7 +8,7 @@ namespace report {
 // Where each key and value of a JSON text stands, by path ("/detail/regionen/0/name"),
 // so a layout that parses but makes no sense can still be pointed at precisely.
 class JsonOrte {
-  public:
+public:
     // The text must be valid JSON.
     explicit JsonOrte(const QByteArray& text);
     // Byte offset of the member's key, or of the value of an array item / the root; -1 if unknown.
@@ -17,7 +17,7 @@ class JsonOrte {
     // 1-based line and column (in characters) of a byte offset.
     static void zeileSpalte(const QByteArray& text, int offset, int& zeile, int& spalte);
 
-  private:
+private:
     void wertLesen(int& i, const QString& pfad);
     void leerraum(int& i) const;
     QString zeichenkette(int& i) const;

@@ -102,13 +102,13 @@ struct Layout {
 
 // A broken layout: the text says what and where ("Zeile 12, Spalte 7: ...").
 class LayoutFehler : public basis::Fehler {
-  public:
+public:
     LayoutFehler(const QString& quelle, int zeile, int spalte, const QString& was);
     int zeile() const { return m_zeile; }
     int spalte() const { return m_spalte; }
     const QString& was() const { return m_was; }
 
-  private:
+private:
     int m_zeile, m_spalte;
     QString m_was;
 };

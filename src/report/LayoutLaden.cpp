@@ -23,7 +23,7 @@ namespace {
 using Namen = std::initializer_list<const char*>;
 
 class Leser {
-  public:
+public:
     Leser(const QByteArray& text, const QString& quelle, const JsonOrte& orte)
         : m_text(text), m_quelle(quelle), m_orte(orte) {}
 
@@ -44,7 +44,7 @@ class Leser {
         return l;
     }
 
-  private:
+private:
     [[noreturn]] void fehler(const QString& pfad, const QString& was, bool amSchluessel = false) const {
         const int offset = amSchluessel ? m_orte.schluessel(pfad) : m_orte.wert(pfad);
         int z = 0, s = 0;

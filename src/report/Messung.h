@@ -15,7 +15,7 @@ QFont qfont(const Schrift& s);
 // Text measurement in mm, done once at a fixed high resolution so that the
 // lines found here are the lines every output shows.
 class Messung {
-  public:
+public:
     double zeilenhoehe(const Schrift& s);
     double breite(const Schrift& s, const QString& text);
     // Breaks text into lines that fit the width (at word boundaries, long words anywhere).
@@ -23,7 +23,7 @@ class Messung {
     // Cuts a single line to the width.
     QString kuerzen(const Schrift& s, const QString& text, double breite);
 
-  private:
+private:
     struct Eintrag;
     Eintrag& eintrag(const Schrift& s);
     QHash<QString, std::shared_ptr<Eintrag>> m_cache;

@@ -2,12 +2,13 @@
 
 #include <QColor>
 #include <QHash>
+#include <cctype>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVector>
-#include <cctype>
+
 
 namespace {
 
@@ -68,12 +69,9 @@ QByteArray Rtf::schreiben(const QTextDocument& dokument) {
     for (QTextBlock b = dokument.begin(); b.isValid(); b = b.next()) {
         koerper += "\\pard";
         const Qt::Alignment a = b.blockFormat().alignment();
-        if (a & Qt::AlignHCenter)
-            koerper += "\\qc";
-        else if (a & Qt::AlignRight)
-            koerper += "\\qr";
-        else
-            koerper += "\\ql";
+        if (a & Qt::AlignHCenter) koerper += "\\qc";
+        else if (a & Qt::AlignRight) koerper += "\\qr";
+        else koerper += "\\ql";
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             if (!f.isValid()) continue;
@@ -87,17 +85,12 @@ QByteArray Rtf::schreiben(const QTextDocument& dokument) {
             if (fmt.fontUnderline()) g += "\\ul";
             if (fmt.foreground().style() != Qt::NoBrush) {
                 const QColor c = fmt.foreground().color();
-                g += "\\cf" +
-                     QByteArray::number(
-                         index(farben, QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue())) +
-                         1);
+                g += "\\cf" + QByteArray::number(index(farben, QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue())) + 1);
             }
             if (fmt.background().style() != Qt::NoBrush) {
                 const QColor c = fmt.background().color();
                 g += "\\highlight" +
-                     QByteArray::number(
-                         index(farben, QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue())) +
-                         1);
+                     QByteArray::number(index(farben, QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue())) + 1);
             }
             g += ' ';
             textAnhaengen(g, f.text());
@@ -115,8 +108,7 @@ QByteArray Rtf::schreiben(const QTextDocument& dokument) {
     out += "}\n{\\colortbl;";
     for (const QString& f : farben) {
         const QStringList t = f.split(QLatin1Char(','));
-        out += "\\red" + t.at(0).toLatin1() + "\\green" + t.at(1).toLatin1() + "\\blue" + t.at(2).toLatin1() +
-               ';';
+        out += "\\red" + t.at(0).toLatin1() + "\\green" + t.at(1).toLatin1() + "\\blue" + t.at(2).toLatin1() + ';';
     }
     out += "}\n" + koerper + "}\n";
     return out;
@@ -133,7 +125,7 @@ struct Zustand {
 };
 
 class Leser {
-  public:
+public:
     Leser(const QByteArray& rtf, QTextDocument& d) : m_rtf(rtf), m_cursor(&d) {}
 
     void lesen() {
@@ -177,20 +169,16 @@ class Leser {
                 if (i >= m_rtf.size()) break;
                 const char n = m_rtf.at(i);
                 if (n == '\\' || n == '{' || n == '}') {
-                    if (auslassen > 0)
-                        --auslassen;
-                    else
-                        ansi += n;
+                    if (auslassen > 0) --auslassen;
+                    else ansi += n;
                     ++i;
                     continue;
                 }
                 if (n == '\'') {
                     const int wert = m_rtf.mid(i + 1, 2).toInt(nullptr, 16);
                     i += 3;
-                    if (auslassen > 0)
-                        --auslassen;
-                    else
-                        ansi += char(wert);
+                    if (auslassen > 0) --auslassen;
+                    else ansi += char(wert);
                     continue;
                 }
                 if (n == '*') {
@@ -203,15 +191,12 @@ class Leser {
                     continue;
                 }
                 int s = i;
-                while (i < m_rtf.size() && std::isalpha(static_cast<unsigned char>(m_rtf.at(i))))
-                    ++i;
+                while (i < m_rtf.size() && std::isalpha(static_cast<unsigned char>(m_rtf.at(i)))) ++i;
                 const QByteArray wort = m_rtf.mid(s, i - s);
                 s = i;
-                if (i < m_rtf.size() &&
-                    (m_rtf.at(i) == '-' || std::isdigit(static_cast<unsigned char>(m_rtf.at(i))))) {
+                if (i < m_rtf.size() && (m_rtf.at(i) == '-' || std::isdigit(static_cast<unsigned char>(m_rtf.at(i))))) {
                     ++i;
-                    while (i < m_rtf.size() && std::isdigit(static_cast<unsigned char>(m_rtf.at(i))))
-                        ++i;
+                    while (i < m_rtf.size() && std::isdigit(static_cast<unsigned char>(m_rtf.at(i)))) ++i;
                 }
                 const bool hatZahl = i > s;
                 const int zahl = hatZahl ? m_rtf.mid(s, i - s).toInt() : 1;
@@ -219,10 +204,8 @@ class Leser {
 
                 if (wort != "u") ansiAusgeben();
                 Zustand& z = stapel.last();
-                if (wort == "fonttbl")
-                    ziel = 1;
-                else if (wort == "colortbl")
-                    ziel = 2;
+                if (wort == "fonttbl") ziel = 1;
+                else if (wort == "colortbl") ziel = 2;
                 else if (wort == "stylesheet" || wort == "info" || wort == "pict" || wort == "header" ||
                          wort == "footer" || wort == "listtable" || wort == "listoverridetable")
                     z.ueberspringen = true;
@@ -230,54 +213,36 @@ class Leser {
                     schriftNummer = zahl;
                     schriftName.clear();
                 } else if (ziel == 2) {
-                    if (wort == "red")
-                        farbe.setRed(zahl), farbeGesetzt = true;
-                    else if (wort == "green")
-                        farbe.setGreen(zahl), farbeGesetzt = true;
-                    else if (wort == "blue")
-                        farbe.setBlue(zahl), farbeGesetzt = true;
-                } else if (wort == "b")
-                    z.fett = !hatZahl || zahl != 0;
-                else if (wort == "i")
-                    z.kursiv = !hatZahl || zahl != 0;
-                else if (wort == "ul")
-                    z.unterstrichen = !hatZahl || zahl != 0;
-                else if (wort == "ulnone")
-                    z.unterstrichen = false;
+                    if (wort == "red") farbe.setRed(zahl), farbeGesetzt = true;
+                    else if (wort == "green") farbe.setGreen(zahl), farbeGesetzt = true;
+                    else if (wort == "blue") farbe.setBlue(zahl), farbeGesetzt = true;
+                } else if (wort == "b") z.fett = !hatZahl || zahl != 0;
+                else if (wort == "i") z.kursiv = !hatZahl || zahl != 0;
+                else if (wort == "ul") z.unterstrichen = !hatZahl || zahl != 0;
+                else if (wort == "ulnone") z.unterstrichen = false;
                 else if (wort == "plain") {
                     const bool sk = z.ueberspringen;
                     const int uc = z.uc;
                     z = Zustand{};
                     z.ueberspringen = sk;
                     z.uc = uc;
-                } else if (wort == "fs")
-                    z.groesse = zahl;
-                else if (wort == "f")
-                    z.schrift = zahl;
-                else if (wort == "cf")
-                    z.farbe = zahl;
-                else if (wort == "highlight" || wort == "cb")
-                    z.hintergrund = zahl;
-                else if (wort == "uc")
-                    z.uc = zahl;
+                } else if (wort == "fs") z.groesse = zahl;
+                else if (wort == "f") z.schrift = zahl;
+                else if (wort == "cf") z.farbe = zahl;
+                else if (wort == "highlight" || wort == "cb") z.hintergrund = zahl;
+                else if (wort == "uc") z.uc = zahl;
                 else if (wort == "u") {
                     ansiAusgeben();
                     const QChar zeichen(char16_t(zahl < 0 ? zahl + 65536 : zahl));
                     text(QString(zeichen), z, ziel, schriftName);
                     auslassen = z.uc;
                     continue;
-                } else if (wort == "pard")
-                    ausrichtung = Qt::AlignLeft;
-                else if (wort == "qc")
-                    ausrichtung = Qt::AlignHCenter;
-                else if (wort == "qr")
-                    ausrichtung = Qt::AlignRight;
-                else if (wort == "ql")
-                    ausrichtung = Qt::AlignLeft;
-                else if (wort == "line")
-                    text(QString(QChar::LineSeparator), z, ziel, schriftName);
-                else if (wort == "tab")
-                    text(QStringLiteral("\t"), z, ziel, schriftName);
+                } else if (wort == "pard") ausrichtung = Qt::AlignLeft;
+                else if (wort == "qc") ausrichtung = Qt::AlignHCenter;
+                else if (wort == "qr") ausrichtung = Qt::AlignRight;
+                else if (wort == "ql") ausrichtung = Qt::AlignLeft;
+                else if (wort == "line") text(QString(QChar::LineSeparator), z, ziel, schriftName);
+                else if (wort == "tab") text(QStringLiteral("\t"), z, ziel, schriftName);
                 else if (wort == "par" && ziel == 0 && !z.ueberspringen) {
                     absatzAusrichten(ausrichtung);
                     m_cursor.insertBlock();
@@ -291,17 +256,15 @@ class Leser {
                 farbeGesetzt = false;
                 ++i;
             } else {
-                if (auslassen > 0)
-                    --auslassen;
-                else
-                    ansi += c;
+                if (auslassen > 0) --auslassen;
+                else ansi += c;
                 ++i;
             }
         }
         ansiAusgeben();
     }
 
-  private:
+private:
     void absatzAusrichten(Qt::Alignment a) {
         QTextBlockFormat bf = m_cursor.blockFormat();
         if (bf.alignment() != a) {

@@ -24,7 +24,7 @@ struct Zeile {
 };
 
 class RtfSchreiber {
-  public:
+public:
     explicit RtfSchreiber(const Seiten& s) : m_s(s) {}
 
     QByteArray schreiben() {
@@ -52,7 +52,7 @@ class RtfSchreiber {
         return kopf + koerper + "}\n";
     }
 
-  private:
+private:
     int schrift(const QString& name) {
         int i = int(m_schriften.indexOf(name));
         if (i < 0) {

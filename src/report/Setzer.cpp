@@ -40,7 +40,7 @@ QString ort(const Element& e) {
 }
 
 class Setzer {
-  public:
+public:
     Setzer(const Layout& l, const Bindung& b) : m_layout(l), m_bindung(b) {}
 
     Seiten setzen() {
@@ -59,7 +59,7 @@ class Setzer {
         return s;
     }
 
-  private:
+private:
     void bericht(const BandSatz& bs, const Daten& d, const QVector<int>& zeilen, double x, bool haupt,
                  QVector<Block>& aus) {
         const double voll =

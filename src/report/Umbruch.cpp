@@ -16,7 +16,7 @@ struct Platzierung {
 };
 
 class Umbrecher {
-  public:
+public:
     Umbrecher(const Layout& l, const std::function<QVector<Block>(const Band&, int)>& seitenband)
         : m_layout(l), m_f(l.seite), m_seitenband(seitenband) {
         m_s.dokument = l.dokument;
@@ -62,7 +62,7 @@ class Umbrecher {
         return std::move(m_s);
     }
 
-  private:
+private:
     void reiheBeenden() {
         if (m_spalte == 0) return;
         m_y += m_reihe;

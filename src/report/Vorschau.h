@@ -14,7 +14,7 @@ namespace report {
 // previews are view-only, printing goes through the program's own actions.
 class Vorschau : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit Vorschau(Seiten seiten, QWidget* eltern = nullptr);
 
     int seite() const { return m_seite; } // 0-based
@@ -23,10 +23,10 @@ class Vorschau : public QDialog {
     void zeigeSeite(int seite);
     void setZoom(int prozent);
 
-  protected:
+protected:
     void keyPressEvent(QKeyEvent* e) override;
 
-  private:
+private:
     void aktualisieren();
 
     Seiten m_seiten;

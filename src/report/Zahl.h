@@ -9,7 +9,7 @@ namespace report {
 // A decimal number held as its decimal digits, so amounts given as doubles or
 // as cents round and add up exactly as a person would do it on paper.
 class Zahl {
-  public:
+public:
     Zahl() = default;
     static Zahl ausGanz(qint64 wert, int dezimalen = 0); // wert * 10^-dezimalen
     // The shortest decimal text that reads back as the same double: 2.675 is 2.675.
@@ -29,7 +29,7 @@ class Zahl {
     Zahl operator+(const Zahl& b) const;
     bool operator==(const Zahl& b) const;
 
-  private:
+private:
     void normalisieren();
     bool m_neg = false;
     std::string m_ziffern; // no leading zeros; empty means 0

@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+
 namespace {
 QTextCharFormat format(bool fett, bool kursiv, bool unter, double pt, QColor farbe = {}, QColor hinten = {}) {
     QTextCharFormat f;
@@ -28,8 +29,7 @@ QTextCharFormat formatBei(const QTextDocument& d, const QString& text) {
 TEST(Rtf, FormatierungUndSonderzeichenUeberlebenSchreibenUndLesen) {
     QTextDocument original;
     QTextCursor c(&original);
-    c.insertText(QStringLiteral("Öffnungszeiten {Mo–Fr} C:\\Kasse "),
-                 format(true, false, false, 18, Qt::red));
+    c.insertText(QStringLiteral("Öffnungszeiten {Mo–Fr} C:\\Kasse "), format(true, false, false, 18, Qt::red));
     c.insertText(QStringLiteral("kursiv"), format(false, true, true, 0, {}, Qt::yellow));
     QTextBlockFormat mitte;
     mitte.setAlignment(Qt::AlignHCenter);
@@ -42,17 +42,14 @@ TEST(Rtf, FormatierungUndSonderzeichenUeberlebenSchreibenUndLesen) {
 
     const QByteArray rtf = Rtf::schreiben(original);
     EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
-    for (char b : rtf)
-        ASSERT_LT(static_cast<unsigned char>(b), 0x80) << "RTF is 7-bit text";
+    for (char b : rtf) ASSERT_LT(static_cast<unsigned char>(b), 0x80) << "RTF is 7-bit text";
 
     QTextDocument gelesen;
     Rtf::lesen(rtf, gelesen);
     EXPECT_EQ(gelesen.toPlainText(), original.toPlainText());
     ASSERT_EQ(gelesen.blockCount(), 3);
-    EXPECT_EQ(gelesen.findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignHCenter);
-    EXPECT_EQ(gelesen.findBlockByNumber(2).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignRight);
+    EXPECT_EQ(gelesen.findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(gelesen.findBlockByNumber(2).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
 
     const QTextCharFormat fett = formatBei(gelesen, "Öffnungszeiten");
     EXPECT_EQ(fett.fontWeight(), QFont::Bold);
