@@ -8,6 +8,7 @@ PKGS=(
   libsqlite3-dev libssl-dev libqrencode-dev libarchive-dev libgcab-dev
   libgtest-dev libbenchmark-dev
   zbar-tools fonts-dejavu-core
+  fonts-liberation2 poppler-utils unrtf # layout fonts ("Arial" metrics); PDF and RTF readers of the report tests
 )
 # The run command on a machine without a desktop also needs a virtual display and a VNC server.
 if [ "${1:-}" = "run" ]; then PKGS+=(xvfb x11vnc xauth); fi

@@ -21,8 +21,8 @@ public:
     using Fehler::Fehler;
 };
 
-// The printer (or the built-in file printer) could not take a job. The
-// global handler tells the user to check the printer set-up.
+// The printer or the print file failed (job not delivered, folder not writable).
+// Callers tell it apart from other errors by type, never by its text.
 class DruckFehler : public Fehler {
 public:
     using Fehler::Fehler;

@@ -12,6 +12,18 @@
 
 namespace {
 
+// The byte of a character in the document's code page 1252, -1 if it has none.
+int cp1252(char16_t u) {
+    if (u >= 0xA0 && u <= 0xFF) return u;
+    static const char16_t oben[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i)
+        if (oben[i] == u && u != 0) return 0x80 + i;
+    return -1;
+}
+
 void textAnhaengen(QByteArray& out, const QString& text) {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
@@ -24,9 +36,11 @@ void textAnhaengen(QByteArray& out, const QString& text) {
             out += "\\tab ";
         } else if (u >= 0x20 && u < 0x80) {
             out += char(u);
+        } else if (const int b = cp1252(u); b >= 0) {
+            out += "\\'" + QByteArray::number(b, 16);
         } else if (u >= 0x20) {
-            // Signed 16-bit code, then a plain replacement for old readers.
-            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+            // Signed 16-bit code, then a replacement for readers without Unicode.
+            out += "\\u" + QByteArray::number(qint16(u)) + "\\'3f";
         }
     }
 }
@@ -41,6 +55,12 @@ int index(QVector<QString>& tabelle, const QString& wert) {
 }
 
 } // namespace
+
+QByteArray Rtf::textKodieren(const QString& text) {
+    QByteArray out;
+    textAnhaengen(out, text);
+    return out;
+}
 
 QByteArray Rtf::schreiben(const QTextDocument& dokument) {
     QVector<QString> schriften{dokument.defaultFont().family()};

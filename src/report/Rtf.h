@@ -10,4 +10,6 @@ namespace Rtf {
 QByteArray schreiben(const QTextDocument& dokument);
 // Replaces the document's content; unknown control words and groups are skipped.
 void lesen(const QByteArray& rtf, QTextDocument& dokument);
+// Text as RTF body text: braces and backslashes escaped, non-ASCII as \uN?.
+QByteArray textKodieren(const QString& text);
 } // namespace Rtf
