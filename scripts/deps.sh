@@ -8,6 +8,7 @@ PKGS=(
   libsqlite3-dev libssl-dev libqrencode-dev libarchive-dev libgcab-dev
   libgtest-dev libbenchmark-dev
   zbar-tools fonts-dejavu-core
+  gcab cabextract  # independent cabinet readers for the backup tests
 )
 # The run command on a machine without a desktop also needs a virtual display and a VNC server.
 if [ "${1:-}" = "run" ]; then PKGS+=(xvfb x11vnc xauth); fi
