@@ -1,0 +1,16 @@
+list(APPEND ORVENPOS_KERN
+  ${CMAKE_CURRENT_LIST_DIR}/Ergebnis.h
+  ${CMAKE_CURRENT_LIST_DIR}/SqliteDatei.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SqliteDatei.h
+  ${CMAKE_CURRENT_LIST_DIR}/Kabinett.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Kabinett.h
+  ${CMAKE_CURRENT_LIST_DIR}/Sicherung.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Sicherung.h
+  ${CMAKE_CURRENT_LIST_DIR}/Wiederherstellung.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Wiederherstellung.h
+  ${CMAKE_CURRENT_LIST_DIR}/Komprimierung.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Komprimierung.h
+)
+# Cabinet archives for backups and the hand-over to the tax adviser.
+pkg_check_modules(GCAB REQUIRED IMPORTED_TARGET libgcab-1.0)
+list(APPEND ORVENPOS_KERN_PKGS PkgConfig::GCAB)
