@@ -14,15 +14,13 @@ QByteArray Kassenlade::Code(const basis::Einstellungen& e) {
     return code;
 }
 
-void Kassenlade::vorbereiten() {
-    m_weg = RohDruck::wegErmitteln(m_e.text(QStringLiteral("cb_drucker.Text")));
-    m_vorbereitet = true;
-}
+void Kassenlade::vorbereiten() { m_route = m_drucker->route(m_e.text(QStringLiteral("cb_drucker.Text"))); }
 
 void Kassenlade::oeffnen() {
-    if (!m_vorbereitet) vorbereiten();
-    m_vorbereitet = false; // the next sale asks again: printers come and go
-    RohDruck::senden(m_weg, Code(m_e), QStringLiteral("Lade oeffnen"), m_datenordner);
+    if (!m_route) vorbereiten();
+    const report::Route route = *m_route;
+    m_route.reset(); // the next sale asks again: printers come and go
+    m_drucker->rohDrucken(Code(m_e), route, QStringLiteral("Lade oeffnen"));
 }
 
 } // namespace peripherals

@@ -1,9 +1,10 @@
 #pragma once
-#include "peripherals/RohDruck.h"
 #include "register/Abschlussports.h"
+#include "report/Drucksystem.h"
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace basis {
 class Einstellungen;
@@ -11,21 +12,23 @@ class Einstellungen;
 
 namespace peripherals {
 
-// The cash drawer hangs on the receipt printer and opens on an escape sequence.
+// The cash drawer hangs on the receipt printer and opens on an escape sequence
+// sent to it as a raw job.
 class Kassenlade : public kasse::Geldlade {
 public:
-    Kassenlade(const basis::Einstellungen& e, const QString& datenordner) : m_e(e), m_datenordner(datenordner) {}
+    Kassenlade(const basis::Einstellungen& e, report::Drucksystem& drucker) : m_e(e), m_drucker(&drucker) {}
+    void druckerSetzen(report::Drucksystem& drucker) { m_drucker = &drucker; }
     // ESC followed by the codes of the four code fields that hold an integer.
     static QByteArray Code(const basis::Einstellungen& e);
+    // Finds the receipt printer before the database is locked.
     void vorbereiten() override;
-    // Sends the code to the receipt printer; printing errors reach the caller.
+    // Sends the code; a printer that cannot take it raises DruckFehler.
     void oeffnen() override;
 
 private:
     const basis::Einstellungen& m_e;
-    QString m_datenordner;
-    RohDruck::Weg m_weg;
-    bool m_vorbereitet = false;
+    report::Drucksystem* m_drucker;
+    std::optional<report::Route> m_route;
 };
 
 } // namespace peripherals

@@ -1,6 +1,4 @@
 list(APPEND ORVENPOS_KERN
-  ${CMAKE_CURRENT_LIST_DIR}/RohDruck.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RohDruck.h
   ${CMAKE_CURRENT_LIST_DIR}/Kassenlade.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Kassenlade.h
 )

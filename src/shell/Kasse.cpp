@@ -7,6 +7,7 @@
 #include "register/Fiskalzustand.h"
 #include "register/Kundenanzeige.h"
 #include "register/Verkauf.h"
+#include "report/Drucksystem.h"
 #include "report/Rtf.h"
 #include "shell/Startregeln.h"
 
@@ -31,11 +32,12 @@ Startergebnis abbruch(const QString& meldung, const QString& fehler = {}) {
 Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* eltern)
     : QObject(eltern), m_datenordner(datenordner), m_einstellungen(std::make_unique<Einstellungen>(iniDatei)),
       m_dm(std::make_unique<data::Tdm_datenbank>()), m_fiskal(std::make_unique<kasse::Fiskalzustand>()),
-      m_anzeige(std::make_unique<kasse::KeineKundenanzeige>()) {
+      m_anzeige(std::make_unique<kasse::KeineKundenanzeige>()),
+      m_drucksystem(std::make_unique<report::PdfDrucksystem>(datenordner)) {
     // Stored settings come back before anything reads them.
     m_einstellungen->laden();
     m_verkauf = std::make_unique<kasse::Verkauf>(*m_dm, *m_einstellungen, *m_anzeige);
-    m_lade = std::make_unique<peripherals::Kassenlade>(*m_einstellungen, m_datenordner);
+    m_lade = std::make_unique<peripherals::Kassenlade>(*m_einstellungen, *m_drucksystem);
     m_abschluss = std::make_unique<kasse::Abschluss>(*m_dm, *m_einstellungen, m_zustand, *m_verkauf, *m_fiskal);
     kasse::Abschlussports ports;
     ports.lade = m_lade.get();
@@ -59,6 +61,11 @@ void Kasse::fiskalmodusUebernehmen() {
 bool Kasse::pinNoetig() const {
     return m_einstellungen->an(QStringLiteral("cb_login.Checked")) &&
            m_einstellungen->an(QStringLiteral("cb_login.Visible"));
+}
+
+void Kasse::drucksystemSetzen(std::unique_ptr<report::Drucksystem> drucksystem) {
+    m_drucksystem = std::move(drucksystem);
+    m_lade->druckerSetzen(*m_drucksystem);
 }
 
 bool Kasse::pinGueltig(const QString& pin) const {

@@ -22,6 +22,9 @@ class Verkauf;
 namespace peripherals {
 class Kassenlade;
 }
+namespace report {
+class Drucksystem;
+}
 
 namespace shell {
 
@@ -55,6 +58,10 @@ public:
     kasse::Verkauf& verkauf() { return *m_verkauf; }
     kasse::Abschluss& abschluss() { return *m_abschluss; }
     kasse::Kundenanzeige& kundenanzeige() { return *m_anzeige; }
+    // The printers: the built-in "PDF" printer until the program installs the
+    // installed printers (they need print support, which the core does not link).
+    report::Drucksystem& drucksystem() { return *m_drucksystem; }
+    void drucksystemSetzen(std::unique_ptr<report::Drucksystem> drucksystem);
     const QString& datenordner() const { return m_datenordner; }
     // The formatted information text: edited on the settings page, shown on the register.
     QTextDocument& informationstext() { return m_information; }
@@ -101,6 +108,7 @@ private:
     basis::Anwendungszustand m_zustand;
     std::unique_ptr<kasse::Fiskalzustand> m_fiskal;
     std::unique_ptr<kasse::Kundenanzeige> m_anzeige;
+    std::unique_ptr<report::Drucksystem> m_drucksystem;
     std::unique_ptr<kasse::Verkauf> m_verkauf;
     std::unique_ptr<peripherals::Kassenlade> m_lade;
     std::unique_ptr<kasse::Abschluss> m_abschluss;

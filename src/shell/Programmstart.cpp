@@ -5,6 +5,7 @@
 #include "basis/Instanzsperre.h"
 #include "shell/KassenAnwendung.h"
 #include "shell/Meldungen.h"
+#include "report/CupsDrucksystem.h"
 #include "shell/Kasse.h"
 #include "shell/Tfrm_barverkauf.h"
 
@@ -66,6 +67,7 @@ int Programmstart(int argc, char** argv) {
     QDir().mkpath(Datenordner::konfigurationsordner());
     // The register first, then the window that shows it: the core outlives every widget.
     Kasse kasse(ordner, QDir(Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
+    kasse.drucksystemSetzen(std::make_unique<report::CupsDrucksystem>(ordner));
     Tfrm_barverkauf fenster(kasse);
     if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
         QGuiApplication::platformName() == QLatin1String("vnc"))
