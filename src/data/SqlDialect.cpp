@@ -1,6 +1,5 @@
 #include "data/SqlDialect.h"
 
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace data {
