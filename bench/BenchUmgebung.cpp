@@ -70,7 +70,8 @@ BenchLaden::BenchLaden(Art art, bool kopie) {
         m_name = QStringLiteral("leer");
     }
     m_dm->HauptdatenbankOeffnen(m_hauptdatei);
-    m_dm->LokaleDatenbankOeffnen(QDir(m_ordner.path()).filePath(QStringLiteral("ZumoVarelo_Lokal.db")));
+    // Its own local database: the register core of a benchmark keeps ZumoVarelo_Lokal.db to itself.
+    m_dm->LokaleDatenbankOeffnen(QDir(m_ordner.path()).filePath(QStringLiteral("Bench_Lokal.db")));
     if (art == Leer) {
         // The same first thousand articles of group 2 as in the large shop, and nothing else.
         m_dm->haupt().ausfuehren(QStringLiteral("insert into Artikelgruppen (Artikelgruppe, Name_AG, Reihenfolge) "

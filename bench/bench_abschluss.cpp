@@ -24,7 +24,10 @@ void Abschluss10Positionen(benchmark::State& state) {
     shell::Kasse kasse(laden.ordner(), laden.ordner() + QStringLiteral("/kasse.ini"));
     // The same rows as below, nothing else: no cash book, no receipt to print.
     kasse.einstellungen().setzen(QStringLiteral("sw_kassenbuch.StateOn"), false);
-    if (!kasse.datenbankenOeffnen(std::nullopt).weiter()) state.SkipWithError("Start fehlgeschlagen");
+    if (!kasse.datenbankenOeffnen(std::nullopt).weiter()) {
+        state.SkipWithError("Start fehlgeschlagen");
+        return;
+    }
     kasse::Verkauf& verkauf = kasse.verkauf();
     verkauf.NeuerVerkauf();
     int i = 0;

@@ -1,6 +1,7 @@
 #include "data/SqlDialect.h"
 
 #include <QSqlRecord>
+#include <cstdio>
 
 namespace data {
 
@@ -12,8 +13,17 @@ public:
     QString name() const override { return QStringLiteral("sqlite"); }
     QString datumZeitTyp() const override { return QStringLiteral("DATETIME"); }
     QString beginSchreibtransaktion() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
-    // ISO text of fixed width: string order is time order.
-    QVariant zeit(const QDateTime& t) const override { return t.toString(kZeitformat); }
+    // ISO text of fixed width: string order is time order. Formatted by hand:
+    // every stored sale row carries three of them.
+    QVariant zeit(const QDateTime& t) const override {
+        if (!t.isValid()) return QVariant();
+        const QDate d = t.date();
+        const QTime z = t.time();
+        char puffer[24];
+        std::snprintf(puffer, sizeof puffer, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), z.hour(),
+                      z.minute(), z.second());
+        return QString::fromLatin1(puffer, 19);
+    }
     QDateTime zeitLesen(const QVariant& v) const override {
         if (v.isNull()) return {};
         const QString s = v.toString();

@@ -54,6 +54,9 @@ void Tdm_datenbank::LokaleDatenbankOeffnen(const QString& datei) {
     // Only the sale being entered lives here: a power cut may cost the last
     // scan, never a stored sale, so each scan need not wait for the disk.
     m_lokal.oeffnenSqlite(datei, false);
+    // No other process opens it (one register per user): keep its lock for the
+    // whole run instead of taking and releasing file locks on every scan.
+    m_lokal.ausfuehren(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
     if (!m_lokal.tabelleVorhanden(QStringLiteral("Artikelpositionen"))) Schema::lokaldatenbankAnlegen(m_lokal);
 }
 

@@ -99,8 +99,9 @@ struct Anweisung {
                 break;
             }
             default: {
-                const QString s = w.toString();
-                rc = sqlite3_bind_text16(st, n, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+                // The database keeps UTF-8: hand it UTF-8, so SQLite need not convert.
+                const QByteArray t = w.toString().toUtf8();
+                rc = sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
             }
             }
             if (rc != SQLITE_OK) throw sqliteFehler(sqlite3_db_handle(st), rc, sql);
@@ -147,8 +148,8 @@ struct Anweisung {
                 zeile[i] = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
                 break;
             default:
-                zeile[i] = QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)),
-                                   sqlite3_column_bytes16(st, i) / 2);
+                zeile[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                             sqlite3_column_bytes(st, i));
             }
         }
         return true;
@@ -181,10 +182,7 @@ struct Anweisung {
         if (!laeuft) return;
         laeuft = false;
         if (q) q->finish();
-        else {
-            sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
-        }
+        else sqlite3_reset(st); // every run binds all its values anew
     }
 };
 

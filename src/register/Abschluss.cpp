@@ -303,7 +303,9 @@ void Abschluss::zeilenSchreiben(const Beleg& b, const QList<Lokalzeile>& zeilen,
                                 const QHash<QString, Artikelsteuer>& steuern, const TMwStSaetze& saetze) {
     const Spalten& sp = spalten();
     const bool nullpreise = m_e.an(QStringLiteral("cb_nullpreise.Checked"));
-    const QVariant erfassung(b.zeit), offen(data::Nullzeit());
+    // Formatted once for all rows of the receipt.
+    const data::SqlDialect& d = m_dm.dialekt();
+    const QVariant erfassung = d.zeit(b.zeit), offen = d.zeit(data::Nullzeit());
     const double betrag = b.gesamtbetrag.alsDouble();
     int id = m_dm.NeueBarverkaufspositionID();
     int position = 0;
