@@ -3,6 +3,8 @@
 // Uses SQLite directly with one prepared statement per table: millions of rows
 // in well under a minute.
 #include "data/Demodaten.h"
+#include "basis/Einstellungen.h"
+#include "closing/Tagesabrechnung.h"
 #include "data/Tdm_datenbank.h"
 #include "basis/Fehler.h"
 
@@ -10,6 +12,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <cstdio>
 #include <random>
 #include <sqlite3.h>
@@ -170,6 +174,11 @@ void erzeugen(const Parameter& p) {
     exec(db, "COMMIT");
     exec(db, "ANALYZE");
     sqlite3_close(db);
+    // The sums every closing keeps, as the register's own closing would have written them.
+    data::Tdm_datenbank dm(QStringLiteral("generator_summen"));
+    dm.HauptdatenbankOeffnen(p.ziel);
+    basis::Einstellungen e(QDir(QFileInfo(p.ziel).absolutePath()).filePath(QStringLiteral("generator.ini")));
+    closing::Tagesabrechnung(dm, e).summenNachtragen();
 }
 
 } // namespace

@@ -174,7 +174,41 @@ const Index kIndizes[] = {
     {"ix_kassenbuch_datum", "Kassenbuch", "Firma, Datum"},
     {"ix_kbverschieben_datum", "KassenbuchVerschieben", "Firma, Datum"},
     {"ix_protokoll_zeit", "Protokoll", "DatumZeit"},
+    {"ix_tagesabrechnungen_zeit", "Tagesabrechnungen", "Firma, Kassa, Tagesabrechnung"},
+    {"ix_tagesabrechnungen_nr", "Tagesabrechnungen", "Firma, TagesabrechnungNummer"},
+    {"ix_tabsummen_zeit", "TagesabrechnungSummen", "Firma, Kassa, Tagesabrechnung"},
+    {"ix_tabaussteller_zeit", "TagesabrechnungAussteller", "Firma, Kassa, Tagesabrechnung"},
 };
+
+// The closing key: company, register and the closing's time stamp.
+QList<Spalte> abrechnungsschluessel() {
+    return {nn("Firma", T::SmallInt), nn("Kassa", T::SmallInt), nn("Tagesabrechnung", T::DatumZeit),
+            nn("TagesabrechnungNummer", T::Int)};
+}
+
+// What each daily closing summed when it was made: reports over months and
+// years read these instead of every sale row again. Closed sales never change.
+QList<Tabelle> abrechnungstabellen() {
+    QList<Spalte> kopf = abrechnungsschluessel();
+    kopf << sp("SeqNoTransaction", T::Int) << sp("SteuerIDNr", T::Int) << sp("SteuerID", T::Text, 254)
+         << sp("Belege", T::Int, 0, false, "0")
+         // 1 while the closing's rows sit in the archive table (speed-up).
+         << sp("Verschoben", T::SmallInt, 0, false, "0");
+    QList<Spalte> summen = abrechnungsschluessel();
+    summen << nn("Zahlungsart", T::SmallInt) << sp("Belege", T::Int, 0, false, "0");
+    for (const char* n : {"Brutto", "Brutto2", "MwStA", "MwStB", "MwStC", "MwStD", "NettoA", "NettoB", "NettoC", "NettoD"})
+        summen << sp(n, T::Float, 0, false, "0");
+    QList<Spalte> aussteller = abrechnungsschluessel();
+    aussteller << nn("Artikelgruppe", T::Int) << sp("Name_AG", T::Text, 50) << sp("Menge", T::Float, 0, false, "0")
+               << sp("Betrag", T::Float, 0, false, "0");
+    return {tab("Tagesabrechnungen", kopf), tab("TagesabrechnungSummen", summen),
+            tab("TagesabrechnungAussteller", aussteller)};
+}
+
+QString indexAnweisung(const Index& i) {
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+        .arg(QLatin1String(i.name), QLatin1String(i.tabelle), QLatin1String(i.spalten));
+}
 
 } // namespace
 
@@ -250,7 +284,7 @@ QList<Tabelle> Schema::haupttabellen() {
       << tab("Angestellte", {nn("ID_Ang", T::Int), sp("Name", T::Text, 50)}, "ID_Ang")
       << tab("Lagerorte", {nn("LagerortID", T::Int), sp("Name_LG", T::Text, 50)}, "LagerortID")
       << tab("Hilfstabelle", {sp("I1", T::Int)})
-      << tab("Artikelpositionen", artikelpositionSpalten(), "ID_Artikelposition");
+      << tab("Artikelpositionen", artikelpositionSpalten(), "ID_Artikelposition") << abrechnungstabellen();
     for (const char* n : {"Angebotspositionen", "Angebotevorlagen", "ArtikelpositionenVorschau", "Journal",
                           "Sammelfakturen", "Textbausteine", "Bestellungen", "Kundenstatistik", "Artikelstatistik",
                           "Sonderkonditionen", "Lieferanten", "Kundengruppen", "Stuecklisten", "BarverkaeufeGastro",
@@ -284,9 +318,7 @@ void Schema::hauptdatenbankAnlegen(Verbindung& db) {
     Transaktion t(db, QStringLiteral("Datenbank anlegen"));
     {
         for (const Tabelle& t : haupttabellen()) ausfuehren(db, createTable(t, d));
-        for (const Index& i : kIndizes)
-            ausfuehren(db, QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                               .arg(QLatin1String(i.name), QLatin1String(i.tabelle), QLatin1String(i.spalten)));
+        for (const Index& i : kIndizes) ausfuehren(db, indexAnweisung(i));
 
         // Reference rows every stored sale and receipt relies on.
         ausfuehren(db, QStringLiteral("INSERT INTO Firmenstamm (Firma, Name_FI, Strasse_FI, PLZ_FI, Ort_FI) "
@@ -344,6 +376,13 @@ QStringList Schema::aktualisieren(Verbindung& db) {
         QString sql = QStringLiteral("ALTER TABLE Barverkaeufe ADD %1 %2").arg(s.name, d.typ(s.typ, s.laenge));
         if (!s.standard.isEmpty()) sql += QStringLiteral(" DEFAULT ") + s.standard;
         ausfuehren(db, sql, &gelaufen);
+    }
+    // Tables of a newer version: created empty; the closing sums are filled in from the sale rows later.
+    for (const Tabelle& tabelle : abrechnungstabellen()) {
+        if (db.tabelleVorhanden(tabelle.name)) continue;
+        ausfuehren(db, createTable(tabelle, d), &gelaufen);
+        for (const Index& i : kIndizes)
+            if (QLatin1String(i.tabelle) == tabelle.name) ausfuehren(db, indexAnweisung(i), &gelaufen);
     }
     t.commit();
     if (!gelaufen.isEmpty()) db.anweisungenVerwerfen();

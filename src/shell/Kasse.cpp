@@ -2,6 +2,7 @@
 
 #include "basis/Einstellungen.h"
 #include "basis/Tfrm_strings.h"
+#include "closing/Tagesabrechnung.h"
 #include "data/Tdm_datenbank.h"
 #include "peripherals/Kassenlade.h"
 #include "register/Fiskalzustand.h"
@@ -118,6 +119,8 @@ Startergebnis Kasse::datenbankenOeffnen(const std::optional<QString>& pin) {
 Startergebnis Kasse::startAbschliessen() {
     m_dm->ProtokollBereinigen(QDate::currentDate());
     m_dm->SchemaAktualisieren();
+    // Closings of an older version (or another tool) get their sums once.
+    closing::Tagesabrechnung(*m_dm, *m_einstellungen).summenNachtragen();
     m_dm->protokoll(QStringLiteral("KASSENSTART"));
     const kasse::Fiskalmodus modus = m_fiskal->modus();
     if (modus == kasse::Fiskalmodus::Oesterreich && m_dm->FirmenAnzahl() > 1) {

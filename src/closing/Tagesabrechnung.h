@@ -1,0 +1,94 @@
+#pragma once
+#include "basis/Geld.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace basis {
+class Einstellungen;
+}
+namespace data {
+class Tdm_datenbank;
+}
+
+namespace closing {
+
+// Totals of receipts: gross, cash part and VAT and net per rate A to D.
+struct TAbrechnungsSummen {
+    basis::Geld Brutto, Brutto2;
+    basis::Geld MwStA, MwStB, MwStC, MwStD;
+    basis::Geld NettoA, NettoB, NettoC, NettoD;
+    TAbrechnungsSummen& operator+=(const TAbrechnungsSummen& b);
+    basis::Geld mwst(int band) const;
+    basis::Geld netto(int band) const;
+};
+
+// Sales of one exhibitor (article group) in a closing or a period.
+struct Ausstellersumme {
+    int Artikelgruppe = 0;
+    QString Name_AG;
+    basis::Menge Menge;
+    basis::Geld Betrag;
+};
+
+// A closing as the lists show it.
+struct Abrechnungskopf {
+    int Firma = 1, Kassa = 1, TagesabrechnungNummer = 0;
+    QDateTime Tagesabrechnung;
+};
+
+// The daily closing "KASSE ABRECHNEN" and the sums over stored sales.
+//
+// A closing seals the open sales of one register. While doing so it keeps
+// what it summed (per payment type and per exhibitor, in the tables
+// Tagesabrechnungen, TagesabrechnungSummen and TagesabrechnungAussteller): a
+// closed sale never changes, so lists and reports over months and years read
+// those few rows instead of every position again. Every sum counts a receipt
+// once, however many rows it has, and only payment types 0 to 5.
+class Tagesabrechnung {
+public:
+    Tagesabrechnung(data::Tdm_datenbank& dm, const basis::Einstellungen& e);
+
+    // The next closing number of the company over all its registers (1 for the first).
+    int NaechsteTagesabrechnungNummer(int firma);
+    // The open receipts of a register.
+    basis::Geld SummeOffeneBons(int firma, int kassa);
+    // One closing, identified by company, register and time stamp.
+    TAbrechnungsSummen SummeTagesabrechnung(int firma, int kassa, const QDateTime& tagesabrechnung);
+    basis::Geld SummeTagesabrechnungZahlart(int firma, int kassa, const QDateTime& tagesabrechnung, int zahlungsart);
+    // The closings of whole days from `von` to `bis` of the registers `vonKassa` to `bisKassa`; Brutto2 stays 0.
+    TAbrechnungsSummen SummeTagesabrechnungen(int firma, int vonKassa, int bisKassa, const QDate& von, const QDate& bis);
+    // The same period's closings, newest first (the closings list).
+    QList<Abrechnungskopf> Tagesabrechnungen(int firma, int vonKassa, int bisKassa, const QDate& von, const QDate& bis);
+    // Sales by exhibitor: of one closing, or of every closing in a period.
+    QList<Ausstellersumme> AusstellerDerTagesabrechnung(int firma, int kassa, const QDateTime& tagesabrechnung);
+    QList<Ausstellersumme> AusstellerDesZeitraums(int firma, int vonKassa, int bisKassa, const QDate& von,
+                                                  const QDate& bis);
+
+    struct Ergebnis {
+        int nummer = 0;
+        QDateTime zeit;
+        int belege = 0; // receipts closed (0: nothing was open, nothing written)
+    };
+    // Closes every open row of the register with the closing's time, number,
+    // first and last receipt and location record, in one transaction; throws
+    // Fehler and changes nothing on failure.
+    Ergebnis abrechnen(int firma, int kassa, const QDateTime& zeit);
+
+    // Closings the sums tables do not know yet (made before they existed):
+    // their sums are worked out from the sale rows, archived ones included.
+    // Returns how many closings were added.
+    int summenNachtragen();
+
+    // The location record of a closing: name, street, (postcode), town, country,
+    // VAT number, register id, each followed by ";" and without ";" inside.
+    static QString SteuerID(const basis::Einstellungen& e);
+
+private:
+    data::Tdm_datenbank& m_dm;
+    const basis::Einstellungen& m_e;
+};
+
+} // namespace closing

@@ -1,0 +1,4 @@
+list(APPEND ORVENPOS_KERN
+  ${CMAKE_CURRENT_LIST_DIR}/Tagesabrechnung.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Tagesabrechnung.h
+)

@@ -1,0 +1,166 @@
+#include "Testladen.h"
+#include "basis/Einstellungen.h"
+#include "closing/Tagesabrechnung.h"
+#include "data/Tdm_datenbank.h"
+#include "register/Abschluss.h"
+#include "register/Verkauf.h"
+#include "shell/Kasse.h"
+
+#include <gtest/gtest.h>
+
+using namespace basis;
+using namespace closing;
+using namespace kasse;
+
+namespace {
+
+struct Abrechnung : ::testing::Test {
+    Testladen laden{[](Einstellungen& e) { e.setzen("sw_kassenbuch.StateOn", false); }};
+    data::Tdm_datenbank& dm = laden.dm();
+    Tagesabrechnung t{laden.dm(), laden.e()};
+
+    void SetUp() override {
+        laden.artikel("A", 1, 12.00, {}, "Kerze");
+        laden.artikel("B", 2, 5.50, {}, "Honig");
+        dm.haupt().ausfuehren("insert into Artikelgruppen (Artikelgruppe, Name_AG) values (5, 'Imkerei')");
+        dm.haupt().ausfuehren("update Artikelstamm set Artikelgruppe = 5 where Artikel = 'B'");
+    }
+    int verkaufen(const QList<std::pair<const char*, const char*>>& positionen, Zahlknopf knopf = Zahlknopf::Speichern) {
+        for (const auto& [nr, preis] : positionen) laden.erfassen(QLatin1String(nr), QString::fromUtf8(preis));
+        return laden.kasse().abschliessen(knopf).nummer;
+    }
+    // A receipt written by another register (its own Kassa), straight into the table.
+    void fremderBeleg(int kassa, int nr, double betrag, int zahlungsart = 0) {
+        dm.haupt().ausfuehren(
+            "insert into Barverkaeufe (ID_Barverkaufspositionen, Firma, Periode_bv, Barverkauf_nr, Position_X, Filiale, "
+            "Kassa, Erfassung, Kunde, Artikel, Menge, Preis, Rabatt, Einkaufspreis, Status, Tagesabrechnung, BarBetrag, "
+            "Zahlungsart, KundeBruttoNetto, MWSTABetrag, NettoABetrag) values (?, 1, 20120101, ?, 1, 0, ?, "
+            "'2026-12-12 09:00:00', 0, 'A', 1, ?, 0, 0, 0, '1899-12-30 00:00:00', ?, ?, 0, 0, ?)",
+            {dm.NeueBarverkaufspositionID(), nr, kassa, betrag, betrag, zahlungsart, betrag});
+    }
+};
+
+} // namespace
+
+TEST_F(Abrechnung, NummernUeberAlleKassenUndWerteAufJederZeile) {
+    EXPECT_EQ(t.NaechsteTagesabrechnungNummer(1), 1);
+    verkaufen({{"A", "12"}, {"B", "5,50"}});
+    verkaufen({{"A", "12"}});
+    verkaufen({{"B", "5,50"}});
+    fremderBeleg(2, 99, 7.0);
+    laden.e().setzen("ed_firma.Text", " Kunst;handwerk ");
+    laden.e().setzen("ed_kassenID2.Text", "KASSE1");
+    const QDateTime zeit(QDate(2026, 12, 12), QTime(18, 30, 0));
+    const Tagesabrechnung::Ergebnis e = t.abrechnen(1, 1, zeit);
+    EXPECT_EQ(e.nummer, 1);
+    EXPECT_EQ(e.belege, 3);
+    const auto zeilen = laden.zeilen("Kassa = 1");
+    ASSERT_EQ(zeilen.size(), 4);
+    for (const data::Zeile& z : zeilen) {
+        EXPECT_EQ(z.wert(u"Status").toInt(), 1);
+        EXPECT_EQ(z.wert(u"TagesabrechnungNummer").toInt(), 1);
+        EXPECT_EQ(dm.dialekt().zeitLesen(z.wert(u"Tagesabrechnung")), zeit);
+        EXPECT_EQ(z.wert(u"SeqNoTransaction").toInt(), 1);
+        EXPECT_EQ(z.wert(u"SteuerIDNr").toInt(), 3);
+        EXPECT_EQ(z.wert(u"SteuerID").toString(), "Kunsthandwerk;Your Streetname;;Your ZIP/Village;DE;;KASSE1;");
+    }
+    // The other register's receipt stays open; its closing takes the next number.
+    EXPECT_EQ(laden.zeilen("Kassa = 2")[0].wert(u"Status").toInt(), 0);
+    EXPECT_EQ(t.abrechnen(1, 2, zeit.addSecs(60)).nummer, 2);
+    EXPECT_EQ(t.NaechsteTagesabrechnungNummer(1), 3);
+    // Nothing open: the number is not used.
+    EXPECT_EQ(t.abrechnen(1, 1, zeit.addSecs(120)).belege, 0);
+    EXPECT_EQ(t.NaechsteTagesabrechnungNummer(1), 3);
+}
+
+TEST_F(Abrechnung, SummenZaehlenJedenBelegEinmalUndNurZahlungsartenNullBisFuenf) {
+    verkaufen({{"A", "12"}, {"B", "5,50"}, {"B", "5,50"}}, Zahlknopf::Bargeld); // one receipt, three rows
+    verkaufen({{"A", "12"}}, Zahlknopf::Kreditkarte);
+    // Two receipts alike in time and amounts are still two receipts.
+    fremderBeleg(1, 50, 3.0);
+    fremderBeleg(1, 51, 3.0);
+    fremderBeleg(1, 52, 100.0, 6); // closed, but in no sum
+    EXPECT_EQ(t.SummeOffeneBons(1, 1), G("12") + G("11") + G("12") + G("6"));
+    const QDateTime zeit(QDate(2026, 12, 12), QTime(19, 0, 0));
+    t.abrechnen(1, 1, zeit);
+    EXPECT_EQ(laden.wert("select count(*) from Barverkaeufe where Status = 0").toInt(), 0);
+    EXPECT_EQ(t.SummeOffeneBons(1, 1), G("0"));
+
+    const TAbrechnungsSummen s = t.SummeTagesabrechnung(1, 1, zeit);
+    EXPECT_EQ(s.Brutto, G("41"));
+    EXPECT_EQ(s.Brutto2, G("23")); // the cash part of the cash sale; the rows written straight carry none
+    EXPECT_EQ(s.MwStA, G("4"));    // 2 × 12 at 20 %
+    EXPECT_EQ(s.MwStB, G("1"));    // 11 at 10 %
+    EXPECT_EQ(s.NettoA + s.NettoB + s.MwStA + s.MwStB, s.Brutto);
+    EXPECT_EQ(t.SummeTagesabrechnungZahlart(1, 1, zeit, 2), G("12"));
+    EXPECT_EQ(t.SummeTagesabrechnungZahlart(1, 1, zeit, 6), G("0"));
+
+    const auto aussteller = t.AusstellerDerTagesabrechnung(1, 1, zeit);
+    ASSERT_EQ(aussteller.size(), 2);
+    EXPECT_EQ(aussteller[0].Name_AG, "Allgemein");
+    EXPECT_EQ(aussteller[0].Betrag, G("30")); // 12 + 12 + 3 + 3
+    EXPECT_EQ(aussteller[1].Name_AG, "Imkerei");
+    EXPECT_EQ(aussteller[1].Betrag, G("11"));
+}
+
+TEST_F(Abrechnung, ZeitraumUmfasstGanzeTageUndDieListeNurGezaehlteArten) {
+    const QDate tag(2026, 3, 15);
+    const struct {
+        QTime zeit;
+        int tagVersatz;
+    } abrechnungen[] = {{QTime(23, 59, 59), -1}, {QTime(0, 0, 0), 0}, {QTime(23, 59, 59), 0}, {QTime(0, 0, 0), 1}};
+    for (const auto& a : abrechnungen) {
+        verkaufen({{"A", "1"}});
+        t.abrechnen(1, 1, QDateTime(tag.addDays(a.tagVersatz), a.zeit));
+    }
+    fremderBeleg(1, 90, 9.0, 7);
+    t.abrechnen(1, 1, QDateTime(tag, QTime(12, 0)));
+    const auto liste = t.Tagesabrechnungen(1, 1, 1, tag, tag);
+    ASSERT_EQ(liste.size(), 2); // 00:00:00 and 23:59:59 of the 15th; the payment-type-7 closing is not listed
+    EXPECT_EQ(liste[0].Tagesabrechnung, QDateTime(tag, QTime(23, 59, 59)));
+    EXPECT_EQ(liste[1].Tagesabrechnung, QDateTime(tag, QTime(0, 0, 0)));
+    EXPECT_EQ(t.SummeTagesabrechnungen(1, 1, 1, tag, tag).Brutto, G("2"));
+    EXPECT_EQ(t.SummeTagesabrechnungen(1, 1, 1, tag.addDays(-1), tag.addDays(1)).Brutto, G("4"));
+    EXPECT_EQ(t.SummeTagesabrechnungen(1, 2, 2, tag, tag).Brutto, G("0"));
+}
+
+TEST_F(Abrechnung, FehlerRolltJedeZeileZurueck) {
+    verkaufen({{"A", "12"}});
+    verkaufen({{"B", "5,50"}});
+    dm.haupt().ausfuehren("create trigger kaputt before update on Barverkaeufe when new.Barverkauf_nr = 2 "
+                          "begin select raise(abort, 'Platte voll'); end");
+    EXPECT_THROW(t.abrechnen(1, 1, QDateTime::currentDateTime()), Fehler);
+    EXPECT_EQ(laden.wert("select count(*) from Barverkaeufe where Status = 0").toInt(), 2);
+    EXPECT_EQ(laden.wert("select count(*) from Tagesabrechnungen").toInt(), 0);
+    EXPECT_EQ(laden.wert("select count(*) from TagesabrechnungSummen").toInt(), 0);
+    EXPECT_EQ(dm.haupt().transaktionsTiefe(), 0);
+}
+
+// Closings made before the sums were kept get the same sums from their rows.
+TEST_F(Abrechnung, NachgetrageneSummenGleichenDenBeimAbrechnenGeschriebenen) {
+    for (int tag = 0; tag < 3; ++tag) {
+        verkaufen({{"A", "12"}, {"B", "5,50"}}, Zahlknopf::Bargeld);
+        verkaufen({{"B", "5,50"}}, Zahlknopf::Bankomat);
+        t.abrechnen(1, 1, QDateTime(QDate(2026, 1, 10 + tag), QTime(18, 0)));
+    }
+    const auto vorher = dm.haupt().lesen("select * from TagesabrechnungSummen order by Tagesabrechnung, Zahlungsart");
+    const auto ausstellerVorher =
+        dm.haupt().lesen("select * from TagesabrechnungAussteller order by Tagesabrechnung, Artikelgruppe");
+    // One closing moved to the archive, as the speed-up does.
+    dm.haupt().ausfuehren("insert into BarverkaeufeVerschieben select * from Barverkaeufe where TagesabrechnungNummer = 1");
+    dm.haupt().ausfuehren("delete from Barverkaeufe where TagesabrechnungNummer = 1");
+    for (const char* tabelle : {"Tagesabrechnungen", "TagesabrechnungSummen", "TagesabrechnungAussteller"})
+        dm.haupt().ausfuehren(QStringLiteral("delete from %1").arg(QLatin1String(tabelle)));
+
+    EXPECT_EQ(t.summenNachtragen(), 3);
+    EXPECT_EQ(t.summenNachtragen(), 0);
+    const auto nachher = dm.haupt().lesen("select * from TagesabrechnungSummen order by Tagesabrechnung, Zahlungsart");
+    ASSERT_EQ(nachher.size(), vorher.size());
+    for (int i = 0; i < vorher.size(); ++i) EXPECT_EQ(nachher[i].werte(), vorher[i].werte()) << i;
+    const auto ausstellerNachher =
+        dm.haupt().lesen("select * from TagesabrechnungAussteller order by Tagesabrechnung, Artikelgruppe");
+    ASSERT_EQ(ausstellerNachher.size(), ausstellerVorher.size());
+    for (int i = 0; i < ausstellerVorher.size(); ++i) EXPECT_EQ(ausstellerNachher[i].werte(), ausstellerVorher[i].werte());
+    EXPECT_EQ(laden.wert("select Verschoben from Tagesabrechnungen where TagesabrechnungNummer = 1").toInt(), 1);
+    EXPECT_EQ(t.NaechsteTagesabrechnungNummer(1), 4);
+}
