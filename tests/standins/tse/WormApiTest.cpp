@@ -532,7 +532,8 @@ TEST_F(WormDevice, NumbersAndCountersIncreaseWithoutGapsAcrossARestart)
             if (!sales.empty()) {
                 EXPECT_GT(s.counter, sales.back().second.counter);
             }
-            EXPECT_GE(s.logTime, before);
+            // The device clock runs on from the last whole-second time update: up to a second behind.
+            EXPECT_GE(s.logTime + 1, before);
             EXPECT_LE(f.logTime, now() + 1);
             EXPECT_LE(s.logTime, f.logTime);
             EXPECT_EQ(f.signature.size(), 96u);
