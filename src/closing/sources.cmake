@@ -1,4 +1,29 @@
 list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Tagesabrechnung.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Tagesabrechnung.h
+  ${CMAKE_CURRENT_LIST_DIR}/QrCode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QrCode.h
+  ${CMAKE_CURRENT_LIST_DIR}/Belegvorlagen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Belegvorlagen.h
+  ${CMAKE_CURRENT_LIST_DIR}/Bondruck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Bondruck.h
+  ${CMAKE_CURRENT_LIST_DIR}/Bondrucker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Bondrucker.h
 )
+list(APPEND ORVENPOS_UI
+  ${CMAKE_CURRENT_LIST_DIR}/DruckerSeite.cpp ${CMAKE_CURRENT_LIST_DIR}/DruckerSeite.h
+  ${CMAKE_CURRENT_LIST_DIR}/Tfrm_reportzielauswahl.cpp ${CMAKE_CURRENT_LIST_DIR}/Tfrm_reportzielauswahl.h
+)
+
+# QR codes on receipts are drawn in-process.
+pkg_check_modules(QRENCODE_KERN REQUIRED IMPORTED_TARGET libqrencode)
+list(APPEND ORVENPOS_KERN_PKGS PkgConfig::QRENCODE_KERN)
+
+# The delivered layouts: built in as the fallback, and beside the program
+# (bin/Reports), from where the register copies any that are missing into its
+# data folder.
+qt_add_resources(ORVENPOS_BELEGE_RCC ${CMAKE_CURRENT_LIST_DIR}/belege.qrc)
+list(APPEND ORVENPOS_KERN ${ORVENPOS_BELEGE_RCC})
+foreach(layout EpsonBon80.json EpsonBon58.json Ticket.json)
+  configure_file(${CMAKE_SOURCE_DIR}/reports/${layout} ${CMAKE_BINARY_DIR}/bin/Reports/${layout} COPYONLY)
+endforeach()

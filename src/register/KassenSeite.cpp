@@ -205,6 +205,18 @@ QWidget* KassenSeite::erfassungsbereich() {
     m_kartenleser->setVisible(false);
     mwst->addWidget(m_kartenleser);
     l->addLayout(mwst);
+    // A receipt printer that is not there is said here, not only in the audit log.
+    auto* druckerhinweis =
+        benannt(new QLabel(m_kasse.druckerhinweis(), w), QStringLiteral("lbl_druckerhinweis"));
+    druckerhinweis->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    druckerhinweis->setWordWrap(true);
+    druckerhinweis->setVisible(!m_kasse.druckerhinweis().isEmpty());
+    connect(&m_kasse, &shell::Kasse::druckerhinweisGeaendert, druckerhinweis,
+            [druckerhinweis](const QString& t) {
+                druckerhinweis->setText(t);
+                druckerhinweis->setVisible(!t.isEmpty());
+            });
+    l->addWidget(druckerhinweis);
 
     m_grid = benannt(new QTableView(w), QStringLiteral("gr_barverkauf"));
     m_grid->setModel(m_modell);

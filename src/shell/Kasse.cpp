@@ -1,8 +1,12 @@
 #include "shell/Kasse.h"
 
+#include "basis/Datenordner.h"
 #include "basis/Einstellungen.h"
 #include "basis/Tfrm_strings.h"
 #include "closing/Tagesabrechnung.h"
+#include "closing/Belegvorlagen.h"
+#include "closing/Bondruck.h"
+#include "closing/Bondrucker.h"
 #include "data/Tdm_datenbank.h"
 #include "peripherals/Kassenlade.h"
 #include "register/Fiskalzustand.h"
@@ -39,13 +43,21 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     m_einstellungen->laden();
     m_verkauf = std::make_unique<kasse::Verkauf>(*m_dm, *m_einstellungen, *m_anzeige);
     m_lade = std::make_unique<peripherals::Kassenlade>(*m_einstellungen, *m_drucksystem);
+    m_vorlagen = std::make_unique<closing::Belegvorlagen>(
+        *m_dm, QDir(datenordner).filePath(QStringLiteral("Reports")),
+        QDir(Datenordner::programmordner()).filePath(QStringLiteral("Reports")));
+    m_bondruck = std::make_unique<closing::Bondruck>(*m_dm, *m_einstellungen, m_zustand, *m_fiskal,
+                                                     *m_drucksystem, *m_vorlagen, datenordner);
+    m_bondrucker = std::make_unique<closing::Bondrucker>(*m_bondruck, *m_einstellungen);
     m_abschluss = std::make_unique<kasse::Abschluss>(*m_dm, *m_einstellungen, m_zustand, *m_verkauf, *m_fiskal);
     kasse::Abschlussports ports;
     ports.lade = m_lade.get();
+    ports.drucker = m_bondrucker.get();
     m_abschluss->portsSetzen(ports);
     connect(m_einstellungen.get(), &Einstellungen::geaendert, this, [this](const QString& schluessel) {
         if (schluessel == QLatin1String("sw_rksv2017.StateOn") || schluessel == QLatin1String("sw_kassensichv.StateOn"))
             fiskalmodusUebernehmen();
+        if (schluessel == QLatin1String("cb_drucker.Text") && m_druckerGeprueft) druckerPruefen();
     });
 }
 
@@ -67,6 +79,19 @@ bool Kasse::pinNoetig() const {
 void Kasse::drucksystemSetzen(std::unique_ptr<report::Drucksystem> drucksystem) {
     m_drucksystem = std::move(drucksystem);
     m_lade->druckerSetzen(*m_drucksystem);
+    m_bondruck->druckerSetzen(*m_drucksystem);
+    if (m_druckerGeprueft) druckerPruefen();
+}
+
+void Kasse::druckerPruefen() {
+    m_druckerGeprueft = true;
+    const QString hinweis = m_bondrucker->konfigurationPruefen();
+    if (hinweis == m_druckerhinweis) return;
+    m_druckerhinweis = hinweis;
+    // Never silently: a receipt printer that is not there is said once, then the PDF printer takes the
+    // receipts.
+    if (!hinweis.isEmpty()) m_dm->protokoll(hinweis);
+    emit druckerhinweisGeaendert(hinweis);
 }
 
 bool Kasse::pinGueltig(const QString& pin) const {
@@ -122,6 +147,7 @@ Startergebnis Kasse::startAbschliessen() {
     // Closings of an older version (or another tool) get their sums once.
     closing::Tagesabrechnung(*m_dm, *m_einstellungen).summenNachtragen();
     m_dm->protokoll(QStringLiteral("KASSENSTART"));
+    druckerPruefen();
     const kasse::Fiskalmodus modus = m_fiskal->modus();
     if (modus == kasse::Fiskalmodus::Oesterreich && m_dm->FirmenAnzahl() > 1) {
         const QString text = QStringLiteral("RKSV 2017 Funktion geht nur mit einer Firma!");

@@ -11,6 +11,11 @@
 namespace basis {
 class Einstellungen;
 }
+namespace closing {
+class Belegvorlagen;
+class Bondruck;
+class Bondrucker;
+} // namespace closing
 namespace data {
 class Tdm_datenbank;
 }
@@ -62,6 +67,12 @@ public:
     // installed printers (they need print support, which the core does not link).
     report::Drucksystem& drucksystem() { return *m_drucksystem; }
     void drucksystemSetzen(std::unique_ptr<report::Drucksystem> drucksystem);
+    // Receipts and tickets of stored sales (also the completion's printer step).
+    closing::Bondruck& bondruck() { return *m_bondruck; }
+    // Empty while the receipt printer is there; else why receipts go to the PDF printer.
+    const QString& druckerhinweis() const { return m_druckerhinweis; }
+    // Looks the receipt printer up again; a new problem goes into the audit log once.
+    void druckerPruefen();
     const QString& datenordner() const { return m_datenordner; }
     // The formatted information text: edited on the settings page, shown on the register.
     QTextDocument& informationstext() { return m_information; }
@@ -98,8 +109,9 @@ signals:
     void abschlussLaeuft(bool an);
     void leerlauf();
     void verwaltungsmodusGeaendert(bool an);
+    void druckerhinweisGeaendert(const QString& text);
 
-private:
+  private:
     void fiskalmodusUebernehmen();
 
     QString m_datenordner;
@@ -111,7 +123,12 @@ private:
     std::unique_ptr<report::Drucksystem> m_drucksystem;
     std::unique_ptr<kasse::Verkauf> m_verkauf;
     std::unique_ptr<peripherals::Kassenlade> m_lade;
+    std::unique_ptr<closing::Belegvorlagen> m_vorlagen;
+    std::unique_ptr<closing::Bondruck> m_bondruck;
+    std::unique_ptr<closing::Bondrucker> m_bondrucker;
     std::unique_ptr<kasse::Abschluss> m_abschluss;
+    QString m_druckerhinweis;
+    bool m_druckerGeprueft = false;
     QTextDocument m_information;
     bool m_abschlussLaeuft = false;
     bool m_geschlossen = false;

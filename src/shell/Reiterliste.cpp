@@ -1,5 +1,6 @@
 // Which screens the main window shows, in their order. A screen that is not
 // built yet is an empty tab with its name and caption.
+#include "closing/DruckerSeite.h"
 #include "register/KassenSeite.h"
 #include "shell/EinstellungenSeite.h"
 #include "shell/Kasse.h"
@@ -54,7 +55,7 @@ QList<Reiterfabrik> Hauptreiter() {
 QList<Reiterfabrik> Einstellungsreiter() {
     return {
         [](Kasse& k) { return new EinstellungenSeite(k); },
-        leer("ts_drucker", "BON-Drucker"),
+        [](Kasse& k) { return new closing::DruckerSeite(k); },
         leer("ts_display", "Kundendisplay"),
         leer("ts_kassensichv", "TSE-KassenSichV"),
         leer("ts_rksv", "RKSV 2017"),

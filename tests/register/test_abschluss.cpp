@@ -178,6 +178,7 @@ TEST_F(AbschlussTest, FehlerNachDenZeilenRolltAllesZurueck) {
 }
 
 TEST_F(AbschlussTest, OhneBondruckerUndKassenbuchWirdEsProtokolliert) {
+    portsAendern([](Abschlussports& p) { p.drucker = nullptr; });
     erfassen("A", "12");
     abschliessen(Zahlknopf::Bargeld);
     EXPECT_EQ(laden.protokoll("BON Nr. 1 nicht gedruckt: kein Bondrucker eingerichtet"), 1);
@@ -309,7 +310,8 @@ TEST_F(AbschlussTest, KassenladeWirdGeoeffnetUndIhrFehlerRolltZurueck) {
 
     erfassen("A", "12");
     abschliessen(Zahlknopf::Bargeld);
-    const QStringList jobs = druck.entryList(QDir::Files);
+    // The drawer's raw job beside the receipt.
+    const QStringList jobs = druck.entryList({"*.bin"}, QDir::Files);
     ASSERT_EQ(jobs.size(), 1);
     QFile job(druck.filePath(jobs.first()));
     ASSERT_TRUE(job.open(QIODevice::ReadOnly));

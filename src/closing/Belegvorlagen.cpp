@@ -1,0 +1,121 @@
+#include "closing/Belegvorlagen.h"
+
+#include "data/Tdm_datenbank.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+// The built-in layouts live in a resource of the core library; a static
+// library needs to be told to keep it.
+static void eingebauteVorlagenLaden() {
+    Q_INIT_RESOURCE(belege);
+}
+
+namespace closing {
+
+namespace {
+const Vorlage kAlle[] = {Vorlage::Bon80, Vorlage::Bon58, Vorlage::Ticket};
+}
+
+Belegvorlagen::Belegvorlagen(data::Tdm_datenbank& dm, const QString& reportordner,
+                             const QString& lieferordner)
+    : m_dm(dm), m_ordner(reportordner), m_lieferordner(lieferordner) {
+    eingebauteVorlagenLaden();
+}
+
+QString Belegvorlagen::dateiname(Vorlage v) {
+    switch (v) {
+    case Vorlage::Bon80:
+        return QStringLiteral("EpsonBon80.json");
+    case Vorlage::Bon58:
+        return QStringLiteral("EpsonBon58.json");
+    case Vorlage::Ticket:
+        return QStringLiteral("Ticket.json");
+    }
+    return {};
+}
+
+QByteArray Belegvorlagen::eingebaut(Vorlage v) {
+    QFile f(QStringLiteral(":/reports/") + dateiname(v));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QString Belegvorlagen::datei(Vorlage v) const {
+    return QDir(m_ordner).filePath(dateiname(v));
+}
+
+void Belegvorlagen::installieren(Vorlage v) {
+    const QString ziel = datei(v);
+    if (QFileInfo::exists(ziel)) return;
+    const QString quelle = QDir(m_lieferordner).filePath(dateiname(v));
+    if (m_lieferordner.isEmpty() || !QFileInfo::exists(quelle)) return;
+    QDir().mkpath(m_ordner);
+    QFile::copy(quelle, ziel);
+    // Delivered files may be read-only; the shop edits its own copy.
+    QFile(ziel).setPermissions(QFile(ziel).permissions() | QFileDevice::WriteOwner);
+}
+
+QString Belegvorlagen::bearbeitbareDatei(Vorlage v) {
+    installieren(v);
+    const QString ziel = datei(v);
+    if (!QFileInfo::exists(ziel)) {
+        QDir().mkpath(m_ordner);
+        QSaveFile f(ziel);
+        const QByteArray inhalt = eingebaut(v);
+        if (f.open(QIODevice::WriteOnly) && f.write(inhalt) == inhalt.size()) f.commit();
+    }
+    return ziel;
+}
+
+void Belegvorlagen::protokollieren(Vorlage v, Stand& s, const QString& grund) {
+    if (grund == s.letzterGrund) return;
+    s.letzterGrund = grund;
+    // The audit log keeps 150 characters: the file's name, not its folder.
+    QString kurz = grund;
+    kurz.replace(datei(v), dateiname(v));
+    m_dm.protokoll(QStringLiteral("Layout %1: %2; eingebautes Layout verwendet").arg(dateiname(v), kurz));
+}
+
+const report::Layout& Belegvorlagen::layout(Vorlage v, bool neuLesen) {
+    Stand& s = m_stand[int(v)];
+    if (s.layout && !neuLesen) return *s.layout;
+    installieren(v);
+    report::GeladenesLayout g = report::LayoutLaden(datei(v), eingebaut(v));
+    if (g.eingebaut)
+        protokollieren(v, s, g.grund);
+    else
+        s.letzterGrund.clear();
+    s.layout = std::move(g.layout);
+    s.eingebaut = g.eingebaut;
+    return *s.layout;
+}
+
+const report::Layout& Belegvorlagen::eingebautNehmen(Vorlage v, const QString& grund) {
+    Stand& s = m_stand[int(v)];
+    protokollieren(v, s, grund);
+    s.layout = report::LayoutAusText(eingebaut(v), QStringLiteral("eingebautes Layout"));
+    s.eingebaut = true;
+    return *s.layout;
+}
+
+bool Belegvorlagen::eingebautInGebrauch(Vorlage v) const {
+    return m_stand.value(int(v)).eingebaut;
+}
+
+bool Belegvorlagen::ersetzen(const QString& datei, const report::Layout& layout) {
+    const QString pfad = QFileInfo(datei).absoluteFilePath();
+    for (Vorlage v : kAlle) {
+        if (QFileInfo(this->datei(v)).absoluteFilePath() != pfad) continue;
+        Stand& s = m_stand[int(v)];
+        s.layout = layout;
+        s.eingebaut = false;
+        s.letzterGrund.clear();
+        return true;
+    }
+    return false;
+}
+
+} // namespace closing

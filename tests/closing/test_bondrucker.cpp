@@ -1,0 +1,135 @@
+// The completion prints through the receipt printer step: receipts, archive
+// copy and tickets inside the sale's transaction; a failing printer rolls the
+// sale back. A receipt printer that is not there is said once at start-up.
+#include "Bonladen.h"
+#include "Rueckleser.h"
+
+#include "basis/Einstellungen.h"
+#include "basis/Fehler.h"
+#include "data/Tdm_datenbank.h"
+#include "register/Abschluss.h"
+#include "register/Verkauf.h"
+#include "shell/Kasse.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace basis;
+using kasse::Zahlknopf;
+
+namespace {
+QString rtfDatei(Bonladen& b, int nummer) {
+    return QDir(b.laden.u.datenordner())
+        .filePath(QStringLiteral("Sicherungen/BONS/BON_Nr_20120101_%1.rtf").arg(nummer));
+}
+void erfassen(Bonladen& b, const char* artikel, const char* preis, const char* menge = "1") {
+    b.laden.erfassen(artikel, QString::fromUtf8(preis), menge);
+}
+} // namespace
+
+TEST(Bondrucker, AbschlussDrucktBonsRtfUndTickets) {
+    Bonladen b;
+    Einstellungen& e = b.laden.e();
+    e.setzen("ed_anzahl_bons.Value", 3);
+    e.setzen("cb_rtfbonerzeugen.Checked", true);
+    e.setzen("cb_ticketdruck.Checked", true);
+    erfassen(b, "T1", "4");
+    erfassen(b, "T2", "5", "3");
+    erfassen(b, "T3", "6");
+    erfassen(b, "T4", "7");
+    erfassen(b, "T5", "8");
+    const int n = b.laden.kasse().abschliessen(Zahlknopf::Bargeld).nummer;
+
+    // Three receipts, each a job of its own, then one ticket per position whatever its quantity.
+    const QStringList drucke = b.neueDrucke();
+    ASSERT_EQ(drucke.size(), 8);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(drucke[i].endsWith("_BON.pdf")) << drucke[i].toStdString();
+        const QStringList zeilen = Bonladen::zeilen(Bonladen::pdfText(drucke[i]));
+        EXPECT_TRUE(zeilen.contains("Beleg Nr.: 1"));
+        EXPECT_TRUE(zeilen.contains("Gesamt: € 40,00"));
+    }
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(drucke[3 + i].endsWith("_Ticket.pdf")) << drucke[3 + i].toStdString();
+        const QStringList zeilen = Bonladen::zeilen(Bonladen::pdfText(drucke[3 + i]));
+        EXPECT_TRUE(zeilen.contains(QStringLiteral("HalbeT%1").arg(i + 1))) << qPrintable(zeilen.join('\n'));
+        EXPECT_TRUE(zeilen.contains("Zelt 3"));
+        EXPECT_TRUE(zeilen.contains("Nr 1"));
+        EXPECT_TRUE(zeilen.contains(QStringLiteral("%1,00").arg(4 + i))) << qPrintable(zeilen.join('\n'));
+    }
+    // The archive copy of the same pages.
+    QFile rtf(rtfDatei(b, n));
+    ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(lesen::rtfText(rtf.readAll()).contains("Gesamt:"));
+    EXPECT_EQ(b.laden.protokoll("%nicht gedruckt%"), 0);
+
+    // No copies set: no receipt and no archive copy.
+    e.setzen("ed_anzahl_bons.Value", 0);
+    e.setzen("cb_ticketdruck.Checked", false);
+    erfassen(b, "A", "12");
+    const int zweite = b.laden.kasse().abschliessen(Zahlknopf::Bankomat).nummer;
+    EXPECT_TRUE(b.neueDrucke().isEmpty());
+    EXPECT_FALSE(QFile::exists(rtfDatei(b, zweite)));
+}
+
+TEST(Bondrucker, SpeichernSchreibtNurDasRtfArchiv) {
+    Bonladen b;
+    erfassen(b, "A", "12");
+    const int ohne = b.laden.kasse().abschliessen(Zahlknopf::Speichern).nummer;
+    b.laden.e().setzen("cb_rtfbonerzeugen.Checked", true);
+    erfassen(b, "A", "12");
+    const int mit = b.laden.kasse().abschliessen(Zahlknopf::Speichern).nummer;
+    EXPECT_TRUE(b.neueDrucke().isEmpty());
+    EXPECT_FALSE(QFile::exists(rtfDatei(b, ohne)));
+    EXPECT_TRUE(QFile::exists(rtfDatei(b, mit)));
+}
+
+TEST(Bondrucker, DruckfehlerRolltDenVerkaufZurueckUndOhneDatenSm58) {
+    Bonladen b;
+    // The printer's folder cannot be made: the job fails as a full disk would.
+    QFile sperre(b.druckordner());
+    QDir().mkpath(QFileInfo(b.druckordner()).absolutePath());
+    ASSERT_TRUE(sperre.open(QIODevice::WriteOnly));
+    sperre.close();
+    erfassen(b, "A", "12");
+    erfassen(b, "B", "5,50");
+    EXPECT_THROW(b.laden.kasse().abschliessen(Zahlknopf::Bargeld), kasse::AbschlussZurueckgesetzt);
+    EXPECT_TRUE(b.laden.zeilen().isEmpty());
+    EXPECT_EQ(b.laden.lokaleZeilen(), 2);
+    EXPECT_EQ(b.laden.protokoll("Fehler Barverkaufspeicherung: Druckordner kann nicht angelegt werden%"), 1);
+
+    // The same sale once the printer works again.
+    QFile::remove(b.druckordner());
+    EXPECT_EQ(b.laden.kasse().abschliessen(Zahlknopf::Bargeld).nummer, 1);
+    EXPECT_EQ(b.neueDrucke().size(), 1);
+
+    // A receipt the step cannot find raises "keine Daten für Barverkauf gefunden".
+    kasse::Beleg fehlt;
+    fehlt.nummer = 99;
+    fehlt.knopf = Zahlknopf::Bargeld;
+    try {
+        b.laden.kasse().abschluss().ports().drucker->drucken(fehlt);
+        FAIL();
+    } catch (const Fehler& f) {
+        EXPECT_EQ(f.text(), "keine Daten für Barverkauf gefunden");
+    }
+}
+
+TEST(Bondrucker, FehlenderDruckerWirdBeimStartEinmalGesagt) {
+    Bonladen b([](Einstellungen& e) { e.setzen("cb_drucker.Text", "Epson TM-T88V"); });
+    shell::Kasse& k = b.laden.kasse();
+    EXPECT_TRUE(k.druckerhinweis().contains("Epson TM-T88V")) << qPrintable(k.druckerhinweis());
+    EXPECT_EQ(b.laden.protokoll("%Epson TM-T88V%"), 1);
+    // Receipts go to the PDF printer meanwhile, without a new entry per sale.
+    erfassen(b, "A", "12");
+    k.abschliessen(Zahlknopf::Bargeld);
+    EXPECT_EQ(b.neueDrucke().size(), 1);
+    k.druckerPruefen();
+    EXPECT_EQ(b.laden.protokoll("%Epson TM-T88V%"), 1);
+    // The printer that is there clears the notice.
+    b.laden.e().setzen("cb_drucker.Text", "PDF");
+    EXPECT_TRUE(k.druckerhinweis().isEmpty());
+}
