@@ -1,6 +1,8 @@
 list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Tagesabrechnung.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Tagesabrechnung.h
+  ${CMAKE_CURRENT_LIST_DIR}/Kassenbuch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Kassenbuch.h
   ${CMAKE_CURRENT_LIST_DIR}/QrCode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QrCode.h
   ${CMAKE_CURRENT_LIST_DIR}/Belegvorlagen.cpp

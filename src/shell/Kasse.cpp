@@ -7,6 +7,7 @@
 #include "closing/Belegvorlagen.h"
 #include "closing/Bondruck.h"
 #include "closing/Bondrucker.h"
+#include "closing/Kassenbuch.h"
 #include "data/Tdm_datenbank.h"
 #include "peripherals/Kassenlade.h"
 #include "register/Fiskalzustand.h"
@@ -49,15 +50,19 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     m_bondruck = std::make_unique<closing::Bondruck>(*m_dm, *m_einstellungen, m_zustand, *m_fiskal,
                                                      *m_drucksystem, *m_vorlagen, datenordner);
     m_bondrucker = std::make_unique<closing::Bondrucker>(*m_bondruck, *m_einstellungen);
+    m_kassenbuch = std::make_unique<closing::Kassenbuch>(*m_dm, *m_einstellungen, m_zustand);
     m_abschluss = std::make_unique<kasse::Abschluss>(*m_dm, *m_einstellungen, m_zustand, *m_verkauf, *m_fiskal);
     kasse::Abschlussports ports;
     ports.lade = m_lade.get();
     ports.drucker = m_bondrucker.get();
+    ports.kassenbuch = m_kassenbuch.get();
     m_abschluss->portsSetzen(ports);
     connect(m_einstellungen.get(), &Einstellungen::geaendert, this, [this](const QString& schluessel) {
         if (schluessel == QLatin1String("sw_rksv2017.StateOn") || schluessel == QLatin1String("sw_kassensichv.StateOn"))
             fiskalmodusUebernehmen();
         if (schluessel == QLatin1String("cb_drucker.Text") && m_druckerGeprueft) druckerPruefen();
+        if (schluessel == QLatin1String("sw_kassenbuch.StateOn") && !m_einstellungen->an(schluessel))
+            m_dm->protokoll(QStringLiteral("Kassenbuch Off"));
     });
 }
 

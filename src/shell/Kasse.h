@@ -15,6 +15,7 @@ namespace closing {
 class Belegvorlagen;
 class Bondruck;
 class Bondrucker;
+class Kassenbuch;
 } // namespace closing
 namespace data {
 class Tdm_datenbank;
@@ -69,6 +70,7 @@ public:
     void drucksystemSetzen(std::unique_ptr<report::Drucksystem> drucksystem);
     // Receipts and tickets of stored sales (also the completion's printer step).
     closing::Bondruck& bondruck() { return *m_bondruck; }
+    closing::Kassenbuch& kassenbuch() { return *m_kassenbuch; }
     // Empty while the receipt printer is there; else why receipts go to the PDF printer.
     const QString& druckerhinweis() const { return m_druckerhinweis; }
     // Looks the receipt printer up again; a new problem goes into the audit log once.
@@ -126,6 +128,7 @@ signals:
     std::unique_ptr<closing::Belegvorlagen> m_vorlagen;
     std::unique_ptr<closing::Bondruck> m_bondruck;
     std::unique_ptr<closing::Bondrucker> m_bondrucker;
+    std::unique_ptr<closing::Kassenbuch> m_kassenbuch;
     std::unique_ptr<kasse::Abschluss> m_abschluss;
     QString m_druckerhinweis;
     bool m_druckerGeprueft = false;

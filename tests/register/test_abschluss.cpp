@@ -178,7 +178,10 @@ TEST_F(AbschlussTest, FehlerNachDenZeilenRolltAllesZurueck) {
 }
 
 TEST_F(AbschlussTest, OhneBondruckerUndKassenbuchWirdEsProtokolliert) {
-    portsAendern([](Abschlussports& p) { p.drucker = nullptr; });
+    portsAendern([](Abschlussports& p) {
+        p.drucker = nullptr;
+        p.kassenbuch = nullptr;
+    });
     erfassen("A", "12");
     abschliessen(Zahlknopf::Bargeld);
     EXPECT_EQ(laden.protokoll("BON Nr. 1 nicht gedruckt: kein Bondrucker eingerichtet"), 1);
