@@ -1,8 +1,11 @@
 #include "shell/Kasse.h"
 
+#include "basis/Datenordner.h"
 #include "basis/Einstellungen.h"
 #include "basis/Tfrm_strings.h"
 #include "data/Tdm_datenbank.h"
+#include "fiscal/rksv/Rksv.h"
+#include "fiscal/rksv/Signierer.h"
 #include "peripherals/Kassenlade.h"
 #include "register/Fiskalzustand.h"
 #include "register/Kundenanzeige.h"
@@ -39,8 +42,11 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     m_verkauf = std::make_unique<kasse::Verkauf>(*m_dm, *m_einstellungen, *m_anzeige);
     m_lade = std::make_unique<peripherals::Kassenlade>(*m_einstellungen, *m_drucksystem);
     m_abschluss = std::make_unique<kasse::Abschluss>(*m_dm, *m_einstellungen, m_zustand, *m_verkauf, *m_fiskal);
+    m_rksv = std::make_unique<rksv::Rksv>(*m_dm, *m_einstellungen, *m_verkauf, *m_fiskal, Datenordner::programmordner(),
+                                          datenordner, [this](kasse::Zahlknopf knopf) { return abschliessen(knopf); });
     kasse::Abschlussports ports;
     ports.lade = m_lade.get();
+    ports.signierer = &m_rksv->signierer();
     m_abschluss->portsSetzen(ports);
     connect(m_einstellungen.get(), &Einstellungen::geaendert, this, [this](const QString& schluessel) {
         if (schluessel == QLatin1String("sw_rksv2017.StateOn") || schluessel == QLatin1String("sw_kassensichv.StateOn"))
@@ -129,6 +135,10 @@ Startergebnis Kasse::startAbschliessen() {
         m_fiskal->statusSetzen(kasse::Geraetestatus::Warten, QStringLiteral("auf Kartenleser warten"));
     else
         m_fiskal->statusSetzen(kasse::Geraetestatus::Aus, QString());
+    if (modus == kasse::Fiskalmodus::Oesterreich) {
+        const QString fehler = m_rksv->kartePruefen();
+        if (!fehler.isEmpty()) return abbruch(fehler);
+    }
     return {};
 }
 

@@ -1,5 +1,6 @@
 // Which screens the main window shows, in their order. A screen that is not
 // built yet is an empty tab with its name and caption.
+#include "fiscal/rksv/RksvSeite.h"
 #include "register/KassenSeite.h"
 #include "shell/EinstellungenSeite.h"
 #include "shell/Kasse.h"
@@ -57,7 +58,7 @@ QList<Reiterfabrik> Einstellungsreiter() {
         leer("ts_drucker", "BON-Drucker"),
         leer("ts_display", "Kundendisplay"),
         leer("ts_kassensichv", "TSE-KassenSichV"),
-        leer("ts_rksv", "RKSV 2017"),
+        [](Kasse& k) { return new rksv::RksvSeite(k); },
         leer("ts_scanner", "Barcodescanner"),
     };
 }
