@@ -359,7 +359,8 @@ QWidget* KassenSeite::zahlbereich() {
     });
     l->addWidget(m_nullbelege);
     auto nullbelegeAnzeigen = [this] {
-        m_nullbelege->setVisible(m_kasse.zustand().Verwaltungsmodus && m_e.an(QStringLiteral("sw_rksv2017.StateOn")));
+        m_nullbelege->setVisible(m_kasse.zustand().Verwaltungsmodus &&
+                                 m_e.an(QStringLiteral("sw_rksv2017.StateOn")));
     };
     connect(&m_kasse, &shell::Kasse::verwaltungsmodusGeaendert, this, nullbelegeAnzeigen);
     connect(&m_e, &Einstellungen::geaendert, this, [nullbelegeAnzeigen](const QString& schluessel) {

@@ -42,8 +42,9 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     m_verkauf = std::make_unique<kasse::Verkauf>(*m_dm, *m_einstellungen, *m_anzeige);
     m_lade = std::make_unique<peripherals::Kassenlade>(*m_einstellungen, *m_drucksystem);
     m_abschluss = std::make_unique<kasse::Abschluss>(*m_dm, *m_einstellungen, m_zustand, *m_verkauf, *m_fiskal);
-    m_rksv = std::make_unique<rksv::Rksv>(*m_dm, *m_einstellungen, *m_verkauf, *m_fiskal, Datenordner::programmordner(),
-                                          datenordner, [this](kasse::Zahlknopf knopf) { return abschliessen(knopf); });
+    m_rksv = std::make_unique<rksv::Rksv>(*m_dm, *m_einstellungen, *m_verkauf, *m_fiskal,
+                                          Datenordner::programmordner(), datenordner,
+                                          [this](kasse::Zahlknopf knopf) { return abschliessen(knopf); });
     kasse::Abschlussports ports;
     ports.lade = m_lade.get();
     ports.signierer = &m_rksv->signierer();

@@ -1,5 +1,6 @@
 #include "tools/Demoverkaeufe.h"
 
+#include "basis/Datenordner.h"
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
 #include "data/Tdm_datenbank.h"
@@ -10,7 +11,9 @@
 #include "register/Verkauf.h"
 #include "shell/Kasse.h"
 
+#include <QDir>
 #include <QRandomGenerator>
+#include <cstdio>
 
 namespace demo {
 
@@ -18,9 +21,12 @@ void OesterreichEinschalten(shell::Kasse& kasse) {
     basis::Einstellungen& e = kasse.einstellungen();
     e.setzen(QStringLiteral("sw_rksv2017.StateOn"), true);
     e.setzen(QStringLiteral("sw_kassensichv.StateOn"), false);
-    const char* saetze[][2] = {{"ed_mwst_a.Text", "20"}, {"ed_mwst_b.Text", "10"}, {"ed_mwst_c.Text", "13"},
+    const char* saetze[][2] = {{"ed_mwst_a.Text", "20"},
+                               {"ed_mwst_b.Text", "10"},
+                               {"ed_mwst_c.Text", "13"},
                                {"ed_mwst_d.Text", "0"}};
-    for (const auto& s : saetze) e.setzen(QLatin1String(s[0]), QLatin1String(s[1]));
+    for (const auto& s : saetze)
+        e.setzen(QLatin1String(s[0]), QLatin1String(s[1]));
 }
 
 bool StartbelegFallsNoetig(shell::Kasse& kasse) {
@@ -36,8 +42,9 @@ bool StartbelegFallsNoetig(shell::Kasse& kasse) {
 void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl) {
     // Articles with a price; the special receipts' articles have none.
     QList<kasse::TArtikelDatenX> artikel;
-    for (const data::Zeile& z : kasse.datenbank().haupt().lesen(
-             QStringLiteral("select Artikel, Name_AR, Einheit, Preis1 from Artikelstamm where Preis1 > 0 order by Artikel"))) {
+    for (const data::Zeile& z :
+         kasse.datenbank().haupt().lesen(QStringLiteral("select Artikel, Name_AR, Einheit, Preis1 from "
+                                                        "Artikelstamm where Preis1 > 0 order by Artikel"))) {
         kasse::TArtikelDatenX a;
         a.Artikel = z[0].toString();
         a.Name = z[1].toString();
@@ -64,11 +71,42 @@ void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl) {
         }
         // Mostly cash, some card payments (only without a terminal to ask), a few credit notes.
         const quint32 w = zufall->bounded(10);
-        const kasse::Zahlknopf knopf = w == 0                ? kasse::Zahlknopf::Gutschrift
+        const kasse::Zahlknopf knopf = w == 0               ? kasse::Zahlknopf::Gutschrift
                                        : w < 4 && !terminal ? kasse::Zahlknopf::Kreditkarte
                                                             : kasse::Zahlknopf::Bargeld;
         kasse.abschliessen(knopf);
     }
+}
+
+Auftrag AuftragLesen(const QStringList& argumente) {
+    Auftrag a;
+    a.oesterreich = argumente.contains(QStringLiteral("--at"));
+    if (const qsizetype i = argumente.indexOf(QStringLiteral("--verkaeufe")); i >= 0) {
+        a.verkaeufe = argumente.value(i + 1).toInt(&a.gueltig);
+        if (!a.gueltig || a.verkaeufe < 0) {
+            a.gueltig = false;
+            std::fprintf(stderr, "--verkaeufe erwartet eine Anzahl\n");
+        }
+    }
+    return a;
+}
+
+void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag) {
+    if (!auftrag.oesterreich && auftrag.verkaeufe == 0) return;
+    // The register's core as the program starts it, on the same settings.
+    QDir().mkpath(basis::Datenordner::konfigurationsordner());
+    shell::Kasse kasse(
+        datenordner,
+        QDir(basis::Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
+    if (auftrag.oesterreich) OesterreichEinschalten(kasse);
+    shell::Startergebnis s = kasse.datenbankenOeffnen(std::nullopt);
+    if (s.weiter()) s = kasse.startAbschliessen();
+    if (!s.weiter())
+        throw basis::Fehler(s.meldung + (s.fehler.isEmpty() ? QString() : QStringLiteral(" ") + s.fehler));
+    if (StartbelegFallsNoetig(kasse)) std::printf("Startbeleg erstellt\n");
+    VerkaeufeAbschliessen(kasse, auftrag.verkaeufe);
+    if (auftrag.verkaeufe > 0) std::printf("%d Demo-Verkäufe abgeschlossen\n", auftrag.verkaeufe);
+    kasse.schliessen();
 }
 
 } // namespace demo

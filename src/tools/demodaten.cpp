@@ -8,7 +8,6 @@
 #include "data/Tdm_datenbank.h"
 #include "basis/Datenordner.h"
 #include "basis/Fehler.h"
-#include "shell/Kasse.h"
 #include "tools/Demoverkaeufe.h"
 
 #include <QDir>
@@ -18,48 +17,18 @@
 
 using namespace basis;
 
-namespace {
-
-// The register's core on the data folder, as the program starts it.
-int kasseBetreiben(const QString& ordner, bool oesterreich, int verkaeufe) {
-    QDir().mkpath(Datenordner::konfigurationsordner());
-    shell::Kasse kasse(ordner, QDir(Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
-    if (oesterreich) demo::OesterreichEinschalten(kasse);
-    shell::Startergebnis s = kasse.datenbankenOeffnen(std::nullopt);
-    if (s.weiter()) s = kasse.startAbschliessen();
-    if (!s.weiter()) throw Fehler(s.meldung + (s.fehler.isEmpty() ? QString() : QStringLiteral(" ") + s.fehler));
-    if (demo::StartbelegFallsNoetig(kasse)) std::printf("Startbeleg erstellt\n");
-    demo::VerkaeufeAbschliessen(kasse, verkaeufe);
-    if (verkaeufe > 0) std::printf("%d Demo-Verkäufe abgeschlossen\n", verkaeufe);
-    kasse.schliessen();
-    return 0;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     // The register's core needs a GUI application (fonts, images), never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList argumente = app.arguments();
-    const bool oesterreich = argumente.contains(QStringLiteral("--at"));
-    int verkaeufe = 0;
-    if (const qsizetype i = argumente.indexOf(QStringLiteral("--verkaeufe")); i >= 0) {
-        bool ok = false;
-        verkaeufe = argumente.value(i + 1).toInt(&ok);
-        if (!ok || verkaeufe < 0) {
-            std::fprintf(stderr, "--verkaeufe erwartet eine Anzahl\n");
-            return 2;
-        }
-    }
+    const demo::Auftrag auftrag = demo::AuftragLesen(app.arguments());
+    if (!auftrag.gueltig) return 2;
     try {
         const QString ordner = Datenordner::anlegen();
-        {
-            data::Tdm_datenbank dm;
-            dm.HauptdatenbankOeffnen(QDir(ordner).filePath(QStringLiteral("ZumoVarelo.db")));
-            const int n = data::DemodatenAnlegen(dm);
-            std::printf("%s: %d Demo-Artikel angelegt\n", qPrintable(ordner), n);
-        }
+        data::Tdm_datenbank dm;
+        dm.HauptdatenbankOeffnen(QDir(ordner).filePath(QStringLiteral("ZumoVarelo.db")));
+        const int n = data::DemodatenAnlegen(dm);
+        dm.Trennen(); // the register's core opens its own connections
         // The information text shown on the register, unless the shop has its own.
         QFile info(QDir(ordner).filePath(QStringLiteral("Information.rtf")));
         if (!info.exists() && info.open(QIODevice::WriteOnly))
@@ -67,7 +36,8 @@ int main(int argc, char** argv) {
                        "\\pard\\qc{\\fs30\\b\\cf1 Willkommen am Markt!}\\par\n"
                        "\\pard\\qc{\\fs20 Sechs Aussteller \\u8211? ein Bon.}\\par\n"
                        "\\pard\\qc{\\fs20\\i Ge\\u246?ffnet Mo\\u8211?Sa 9\\u8211?18 Uhr}}\n");
-        if (oesterreich || verkaeufe > 0) return kasseBetreiben(ordner, oesterreich, verkaeufe);
+        std::printf("%s: %d Demo-Artikel angelegt\n", qPrintable(ordner), n);
+        demo::KasseBetreiben(ordner, auftrag);
         return 0;
     } catch (const Fehler& f) {
         std::fprintf(stderr, "%s\n", qPrintable(f.text()));

@@ -33,19 +33,22 @@ TVorherigerBeleg VorherigenBelegLesen(data::Verbindung& db, const QString& kasse
                                       std::optional<std::pair<int, int>> ohne) {
     if (ohne)
         return beleg(db.ersteZeile(
-            QStringLiteral("select JWSSignatur, JWSString, Umsatzzaehler from Barverkaeufe where KassenID = ? and "
-                           "not (Periode_bv = ? and Barverkauf_nr = ?) order by ID_Barverkaufspositionen desc limit 1"),
+            QStringLiteral(
+                "select JWSSignatur, JWSString, Umsatzzaehler from Barverkaeufe where KassenID = ? and "
+                "not (Periode_bv = ? and Barverkauf_nr = ?) order by ID_Barverkaufspositionen desc limit 1"),
             {kassenId, ohne->first, ohne->second}));
-    return beleg(db.ersteZeile(QStringLiteral("select JWSSignatur, JWSString, Umsatzzaehler from Barverkaeufe where "
-                                              "KassenID = ? order by ID_Barverkaufspositionen desc limit 1"),
-                               {kassenId}));
+    return beleg(
+        db.ersteZeile(QStringLiteral("select JWSSignatur, JWSString, Umsatzzaehler from Barverkaeufe where "
+                                     "KassenID = ? order by ID_Barverkaufspositionen desc limit 1"),
+                      {kassenId}));
 }
 
 TVorherigerBeleg VorherigenSigniertenBelegLesen(data::Verbindung& db, const QString& kassenId, int vorId) {
     return beleg(db.ersteZeile(
-        QStringLiteral("select JWSSignatur, JWSString, Umsatzzaehler from Barverkaeufe where KassenID = ? and "
-                       "ID_Barverkaufspositionen < ? and JWSString <> '' and JWSString <> 'A' "
-                       "order by ID_Barverkaufspositionen desc limit 1"),
+        QStringLiteral(
+            "select JWSSignatur, JWSString, Umsatzzaehler from Barverkaeufe where KassenID = ? and "
+            "ID_Barverkaufspositionen < ? and JWSString <> '' and JWSString <> 'A' "
+            "order by ID_Barverkaufspositionen desc limit 1"),
         {kassenId, vorId}));
 }
 
@@ -65,7 +68,8 @@ QString SeriennummerFuerBeleg(const QString& seriennummerHex) {
 
 QString Nutzdaten(const Signaturauftrag& a, const QString& umsatzfeld, const QString& verkettung) {
     QStringList teile{QStringLiteral("_R1-") + a.zda, a.kassenId, a.belegnummer, a.datumZeit};
-    for (const basis::Geld& b : a.betraege) teile << Betragstext(b);
+    for (const basis::Geld& b : a.betraege)
+        teile << Betragstext(b);
     teile << umsatzfeld << SeriennummerFuerBeleg(a.seriennummerHex) << verkettung;
     return teile.join(QLatin1Char('_'));
 }
@@ -74,18 +78,20 @@ QString UmsatzzaehlerVerschluesseln(Kartenprogramm& p, const QString& aesSchlues
                                     qint64 zaehler, const QString& belegnummer) {
     const QString zahl = QString::number(zaehler);
     const QString verschluesselt = QStringLiteral("ATrustUmsatzZaehlerEncoded.txt");
-    int code = p.ausfuehren(QStringLiteral(" --aes_encrypt --aes_key ") + aesSchluessel + QStringLiteral(" --umsatz ") +
-                                zahl + QStringLiteral(" --kassenid ") + kassenId + QStringLiteral(" --belegnummer ") +
-                                belegnummer + p.ausgabe(verschluesselt),
-                            verschluesselt);
+    int code =
+        p.ausfuehren(QStringLiteral(" --aes_encrypt --aes_key ") + aesSchluessel +
+                         QStringLiteral(" --umsatz ") + zahl + QStringLiteral(" --kassenid ") + kassenId +
+                         QStringLiteral(" --belegnummer ") + belegnummer + p.ausgabe(verschluesselt),
+                     verschluesselt);
     if (code != 0) throw basis::Fehler(QStringLiteral("Fehler bei aes_encrypt %1").arg(code));
     const QString wert = p.ersteZeile(verschluesselt);
 
     // Only a counter that decrypts back to itself goes on the receipt.
     const QString entschluesselt = QStringLiteral("ATrustUmsatzZaehlerDecoded.txt");
     code = p.ausfuehren(QStringLiteral(" --aes_decrypt --aes_key ") + aesSchluessel +
-                            QStringLiteral(" --encrypted_data ") + wert + QStringLiteral(" --kassenid ") + kassenId +
-                            QStringLiteral(" --belegnummer ") + belegnummer + p.ausgabe(entschluesselt),
+                            QStringLiteral(" --encrypted_data ") + wert + QStringLiteral(" --kassenid ") +
+                            kassenId + QStringLiteral(" --belegnummer ") + belegnummer +
+                            p.ausgabe(entschluesselt),
                         entschluesselt);
     if (code != 0) throw basis::Fehler(QStringLiteral("Fehler bei aes_encrypt %1").arg(code));
     if (p.ersteZeile(entschluesselt) != zahl)
@@ -95,18 +101,20 @@ QString UmsatzzaehlerVerschluesseln(Kartenprogramm& p, const QString& aesSchlues
 
 QString SigVorigerBelegBilden(Kartenprogramm& p, const QString& text) {
     const QString datei = QStringLiteral("ATrustVorigerBeleg.txt");
-    const int code = p.ausfuehren(QStringLiteral(" --hash_sig_voriger_beleg ") + text + p.ausgabe(datei), datei);
+    const int code =
+        p.ausfuehren(QStringLiteral(" --hash_sig_voriger_beleg ") + text + p.ausgabe(datei), datei);
     if (code != 0) throw basis::Fehler(QStringLiteral("Fehler bei hash_sig_voriger_beleg! %1").arg(code));
     return p.ersteZeile(datei);
 }
 
 TSignJWS BelegSignieren(Kartenprogramm& p, const Signaturauftrag& a) {
     TSignJWS ergebnis;
-    const QString umsatzfeld = a.art == Belegart::Storno
-                                   ? QStringLiteral("U1RP")
-                                   : UmsatzzaehlerVerschluesseln(p, a.aesSchluessel, a.kassenId, a.umsatzzaehler,
-                                                                 a.belegnummer);
-    const QString verkettung = SigVorigerBelegBilden(p, a.art == Belegart::Start ? a.kassenId : a.vorherigeSignatur);
+    const QString umsatzfeld =
+        a.art == Belegart::Storno
+            ? QStringLiteral("U1RP")
+            : UmsatzzaehlerVerschluesseln(p, a.aesSchluessel, a.kassenId, a.umsatzzaehler, a.belegnummer);
+    const QString verkettung =
+        SigVorigerBelegBilden(p, a.art == Belegart::Start ? a.kassenId : a.vorherigeSignatur);
     const QString payload = Nutzdaten(a, umsatzfeld, verkettung);
 
     if (a.karteBereit) {
@@ -119,12 +127,13 @@ TSignJWS BelegSignieren(Kartenprogramm& p, const Signaturauftrag& a) {
     } else {
         // The card is out: the receipt carries the failure mark instead of a signature.
         const QString datei = QStringLiteral("ATrustBase64Url.txt");
-        const int code = p.ausfuehren(QStringLiteral(" --base64url_encode ") + payload + p.ausgabe(datei), datei);
+        const int code =
+            p.ausfuehren(QStringLiteral(" --base64url_encode ") + payload + p.ausgabe(datei), datei);
         if (code == 1) throw basis::Fehler(QStringLiteral("Fehler base64url_encode!"));
-        if (code != 0) throw basis::Fehler(QStringLiteral("Fehler base64url_encode! Fehlerkode: %1").arg(code));
+        if (code != 0)
+            throw basis::Fehler(QStringLiteral("Fehler base64url_encode! Fehlerkode: %1").arg(code));
         const QString kodiert = p.ersteZeile(datei);
-        if (!kodiert.isEmpty())
-            ergebnis.JWS = QLatin1String(kKopf) + kodiert + QLatin1String(kAusgefallen);
+        if (!kodiert.isEmpty()) ergebnis.JWS = QLatin1String(kKopf) + kodiert + QLatin1String(kAusgefallen);
     }
     ergebnis.Payload = payload;
     ergebnis.ok = !ergebnis.JWS.isEmpty();
@@ -133,10 +142,11 @@ TSignJWS BelegSignieren(Kartenprogramm& p, const Signaturauftrag& a) {
 
 QString QrCodeBildErzeugenRksv(Kartenprogramm& p, const QString& jws, int skalierung) {
     const QString datei = QStringLiteral("qrcode.bmp");
-    const int code = p.ausfuehren(QStringLiteral(" --qrcode --qrdata_jws  \"") + jws +
-                                      QStringLiteral("\" --scalefactor ") + QString::number(qBound(1, skalierung, 4)) +
-                                      QStringLiteral(" --margin 2  --dpi 24") + p.ausgabe(datei),
-                                  datei);
+    const int code =
+        p.ausfuehren(QStringLiteral(" --qrcode --qrdata_jws  \"") + jws +
+                         QStringLiteral("\" --scalefactor ") + QString::number(qBound(1, skalierung, 4)) +
+                         QStringLiteral(" --margin 2  --dpi 24") + p.ausgabe(datei),
+                     datei);
     if (code != 0) throw basis::Fehler(QStringLiteral("Fehler bei QRCodebild erzeugen! %1").arg(code));
     return p.ergebnisdatei(datei);
 }
@@ -144,10 +154,11 @@ QString QrCodeBildErzeugenRksv(Kartenprogramm& p, const QString& jws, int skalie
 void RksvDatenSpeichern(data::Verbindung& db, int firma, int periode, int nummer, qint64 zaehler,
                         const QString& payload, const QString& jws, const QString& zertifizierungsstellen,
                         const QString& signaturzertifikat) {
-    db.ausfuehren(QStringLiteral("update Barverkaeufe set Signaturzertifikat = ?, Zertifizierungsstellen = ?, "
-                                 "JWSString = ?, Umsatzzaehler = ?, JWSSignatur = ? "
-                                 "where Firma = ? and Periode_bv = ? and Barverkauf_nr = ?"),
-                  {signaturzertifikat, zertifizierungsstellen, payload, zaehler, jws, firma, periode, nummer});
+    db.ausfuehren(
+        QStringLiteral("update Barverkaeufe set Signaturzertifikat = ?, Zertifizierungsstellen = ?, "
+                       "JWSString = ?, Umsatzzaehler = ?, JWSSignatur = ? "
+                       "where Firma = ? and Periode_bv = ? and Barverkauf_nr = ?"),
+        {signaturzertifikat, zertifizierungsstellen, payload, zaehler, jws, firma, periode, nummer});
 }
 
 } // namespace rksv

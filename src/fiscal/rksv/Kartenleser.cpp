@@ -37,25 +37,37 @@ void Kartenleser::pruefen() {
     zuruecksetzen();
 
     switch (const int code = m_programm.ausfuehren(QStringLiteral(" --check_software"))) {
-    case 0: break;
-    case 2: throw Kartenfehler(QStringLiteral("Registry Einträge des a.sign Client fehlen. Fehlerhafte Installation?"));
-    case 3: throw Kartenfehler(QStringLiteral("a.sign Client Version nicht ausreichend, bitte aktualisieren!"));
-    case 4: throw Kartenfehler(QStringLiteral("a.sign Client kann nicht geladen werden. Fehlerhafte Installation?"));
+    case 0:
+        break;
+    case 2:
+        throw Kartenfehler(
+            QStringLiteral("Registry Einträge des a.sign Client fehlen. Fehlerhafte Installation?"));
+    case 3:
+        throw Kartenfehler(QStringLiteral("a.sign Client Version nicht ausreichend, bitte aktualisieren!"));
+    case 4:
+        throw Kartenfehler(
+            QStringLiteral("a.sign Client kann nicht geladen werden. Fehlerhafte Installation?"));
     case 5:
         throw Kartenfehler(QStringLiteral("Allgemeiner Fehler a.sign Client Check !"),
                            QStringLiteral("Allgemeiner Fehler a.sign Client Check!"));
-    default: throw Kartenfehler(QStringLiteral("a.sign Client Check Fehlerkode: %1").arg(code));
+    default:
+        throw Kartenfehler(QStringLiteral("a.sign Client Check Fehlerkode: %1").arg(code));
     }
 
-    const QString finanzamt = QStringLiteral("\rFalls Sie dennoch die Kasse weiterverwenden\rteilen Sie den Ausfall der "
-                                             "Karte unbedingt dem Finanzamt mit!");
+    const QString finanzamt =
+        QStringLiteral("\rFalls Sie dennoch die Kasse weiterverwenden\rteilen Sie den Ausfall der "
+                       "Karte unbedingt dem Finanzamt mit!");
     switch (const int code = m_programm.ausfuehren(QStringLiteral(" --check_card"))) {
-    case 0: break;
+    case 0:
+        break;
     case 1:
         throw Kartenfehler(QStringLiteral("Keine aktivierte Karte gefunden!") + finanzamt,
                            QStringLiteral("Keine aktivierte Karte gefunden!"));
-    case 2: throw Kartenfehler(QStringLiteral("Keine Karte gefunden!") + finanzamt, QStringLiteral("Keine Karte gefunden!"));
-    default: throw Kartenfehler(QStringLiteral("a.sign Karten Check Fehlerkode: %1").arg(code));
+    case 2:
+        throw Kartenfehler(QStringLiteral("Keine Karte gefunden!") + finanzamt,
+                           QStringLiteral("Keine Karte gefunden!"));
+    default:
+        throw Kartenfehler(QStringLiteral("a.sign Karten Check Fehlerkode: %1").arg(code));
     }
 
     // Read once per card: they stay in the settings until "neue Karte".
@@ -76,7 +88,8 @@ void Kartenleser::pruefen() {
     }
 
     // Read at every start.
-    m_aussteller = lesen(QStringLiteral(" --issuer"), QStringLiteral("ATrustZertifizierungsstellen.txt"), true);
+    m_aussteller =
+        lesen(QStringLiteral(" --issuer"), QStringLiteral("ATrustZertifizierungsstellen.txt"), true);
     m_zertifikat = lesen(QStringLiteral(" --certificate"), QStringLiteral("ATrustCertificate.txt"), true);
     m_gueltigkeit = lesen(QStringLiteral(" --gueltigkeit"), QStringLiteral("ATrustGueltigkeit.txt"), true);
     emit geaendert();

@@ -14,12 +14,13 @@ class Kartenprogramm;
 
 // A failed card check: the text the user reads and the one the audit log keeps.
 class Kartenfehler : public basis::Fehler {
-public:
-    Kartenfehler(const QString& text, const QString& protokolltext) : basis::Fehler(text), m_protokoll(protokolltext) {}
+  public:
+    Kartenfehler(const QString& text, const QString& protokolltext)
+        : basis::Fehler(text), m_protokoll(protokolltext) {}
     explicit Kartenfehler(const QString& text) : Kartenfehler(text, text) {}
     const QString& protokolltext() const { return m_protokoll; }
 
-private:
+  private:
     QString m_protokoll;
 };
 
@@ -28,7 +29,7 @@ private:
 // certificate, issuers and validity are read at every start.
 class Kartenleser : public QObject {
     Q_OBJECT
-public:
+  public:
     Kartenleser(Kartenprogramm& programm, basis::Einstellungen& e, QObject* eltern = nullptr);
 
     // The start-up check: client software, card, the card's data. Throws Kartenfehler.
@@ -43,10 +44,10 @@ public:
     // The expiry date as "DD.MM.YYYY" (empty until read).
     QString gueltigBis() const;
 
-signals:
+  signals:
     void geaendert();
 
-private:
+  private:
     QString lesen(const QString& befehl, const QString& datei, bool ganzeDatei);
 
     Kartenprogramm& m_programm;

@@ -27,7 +27,9 @@ Kartenprogramm::Kartenprogramm(const QString& programmordner, const QString& dat
     : m_programm(QDir(programmordner).filePath(QStringLiteral("ATrustRegistrierkasseExe"))),
       m_sicherungen(QDir(datenordner).filePath(QStringLiteral("Sicherungen")) + QLatin1Char('/')) {}
 
-QString Kartenprogramm::ergebnisdatei(const QString& name) const { return m_sicherungen + name; }
+QString Kartenprogramm::ergebnisdatei(const QString& name) const {
+    return m_sicherungen + name;
+}
 
 QString Kartenprogramm::ausgabe(const QString& name) const {
     return QStringLiteral(" --outfile ") + alsArgument(ergebnisdatei(name));
@@ -51,6 +53,8 @@ QString Kartenprogramm::ersteZeile(const QString& name) const {
     return text.section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
-QString Kartenprogramm::inhalt(const QString& name) const { return QString::fromUtf8(lesen(ergebnisdatei(name))); }
+QString Kartenprogramm::inhalt(const QString& name) const {
+    return QString::fromUtf8(lesen(ergebnisdatei(name)));
+}
 
 } // namespace rksv

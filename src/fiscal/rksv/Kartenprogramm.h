@@ -8,7 +8,7 @@ namespace rksv {
 // Every command is one run of the program; results come back as its exit code
 // and as a text file in the data folder's "Sicherungen".
 class Kartenprogramm {
-public:
+  public:
     // The program lies in `programmordner`; result files go to `datenordner`/Sicherungen.
     Kartenprogramm(const QString& programmordner, const QString& datenordner);
 
@@ -37,7 +37,7 @@ public:
     const Messung& messung() const { return m_messung; }
     void messungZuruecksetzen() { m_messung = {}; }
 
-private:
+  private:
     QString m_programm;
     QString m_sicherungen;
     Messung m_messung;

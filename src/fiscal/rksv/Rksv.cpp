@@ -10,14 +10,15 @@
 
 namespace rksv {
 
-Rksv::Rksv(data::Tdm_datenbank& dm, basis::Einstellungen& e, kasse::Verkauf& verkauf, kasse::Fiskalzustand& fiskal,
-           const QString& programmordner, const QString& datenordner,
+Rksv::Rksv(data::Tdm_datenbank& dm, basis::Einstellungen& e, kasse::Verkauf& verkauf,
+           kasse::Fiskalzustand& fiskal, const QString& programmordner, const QString& datenordner,
            std::function<kasse::Beleg(kasse::Zahlknopf)> abschliessen)
-    : m_dm(dm), m_e(e), m_fiskal(fiskal), m_programm(std::make_unique<Kartenprogramm>(programmordner, datenordner)),
+    : m_dm(dm), m_e(e), m_fiskal(fiskal),
+      m_programm(std::make_unique<Kartenprogramm>(programmordner, datenordner)),
       m_karte(std::make_unique<Kartenleser>(*m_programm, e)),
       m_signierer(std::make_unique<Signierer>(dm, e, fiskal, *m_programm, *m_karte)),
-      m_sonder(std::make_unique<Sonderbelege>(dm, e, verkauf, fiskal, *m_programm, *m_karte, *m_signierer, datenordner,
-                                              std::move(abschliessen))) {}
+      m_sonder(std::make_unique<Sonderbelege>(dm, e, verkauf, fiskal, *m_programm, *m_karte, *m_signierer,
+                                              datenordner, std::move(abschliessen))) {}
 
 Rksv::~Rksv() = default;
 
@@ -34,11 +35,12 @@ QString Rksv::kartePruefen() {
 }
 
 QString Rksv::neueKarte() {
-    for (const char* k : {"ed_zda.Text", "ed_zertifikatseriennummer.Text", "ed_zertifikatseriennummerhex.Text",
-                          "ed_benutzerschluessel.Text"})
+    for (const char* k : {"ed_zda.Text", "ed_zertifikatseriennummer.Text",
+                          "ed_zertifikatseriennummerhex.Text", "ed_benutzerschluessel.Text"})
         m_e.setzen(QLatin1String(k), QString());
     m_dm.protokoll(QStringLiteral("neue Karte wurde geklickt!"));
-    return QStringLiteral("Sie müssen das Programm neu starten und die neue Karte im Finanzonline registrieren!");
+    return QStringLiteral(
+        "Sie müssen das Programm neu starten und die neue Karte im Finanzonline registrieren!");
 }
 
 } // namespace rksv

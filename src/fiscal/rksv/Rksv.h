@@ -26,9 +26,9 @@ class Sonderbelege;
 // The Austrian mode as the core object owns it: the card program, the card,
 // the completion's signing step and the special receipts.
 class Rksv {
-public:
-    Rksv(data::Tdm_datenbank& dm, basis::Einstellungen& e, kasse::Verkauf& verkauf, kasse::Fiskalzustand& fiskal,
-         const QString& programmordner, const QString& datenordner,
+  public:
+    Rksv(data::Tdm_datenbank& dm, basis::Einstellungen& e, kasse::Verkauf& verkauf,
+         kasse::Fiskalzustand& fiskal, const QString& programmordner, const QString& datenordner,
          std::function<kasse::Beleg(kasse::Zahlknopf)> abschliessen);
     ~Rksv();
 
@@ -43,7 +43,7 @@ public:
     // "neue Karte": the card data are read again at the next start. Returns the message.
     QString neueKarte();
 
-private:
+  private:
     data::Tdm_datenbank& m_dm;
     basis::Einstellungen& m_e;
     kasse::Fiskalzustand& m_fiskal;

@@ -10,13 +10,13 @@ namespace rksv {
 // card's data, the QR size, "neue Karte" and the hidden "RKSV Füllen".
 class RksvSeite : public shell::Reiter {
     Q_OBJECT
-public:
+  public:
     explicit RksvSeite(shell::Kasse& kasse, QWidget* eltern = nullptr);
 
     void btn_neuekarteClick();
     void btn_rksvfuellenClick();
 
-private:
+  private:
     void karteAnzeigen();
 
     shell::Kasse& m_kasse;

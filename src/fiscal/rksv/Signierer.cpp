@@ -10,8 +10,8 @@
 
 namespace rksv {
 
-Signierer::Signierer(data::Tdm_datenbank& dm, const basis::Einstellungen& e, const kasse::Fiskalzustand& fiskal,
-                     Kartenprogramm& programm, const Kartenleser& karte)
+Signierer::Signierer(data::Tdm_datenbank& dm, const basis::Einstellungen& e,
+                     const kasse::Fiskalzustand& fiskal, Kartenprogramm& programm, const Kartenleser& karte)
     : m_dm(dm), m_e(e), m_fiskal(fiskal), m_programm(programm), m_karte(karte) {}
 
 QString Signierer::konfigurationPruefen() const {
@@ -28,10 +28,12 @@ QString Signierer::Belegnummer(int periode, int nummer) {
 void Signierer::signieren(const kasse::Beleg& b) {
     // The rows of this receipt are written already: the previous one is the
     // register's newest receipt other than this.
-    const TVorherigerBeleg vorher = VorherigenBelegLesen(m_dm.haupt(), b.kassenId, std::pair{b.periode, b.nummer});
+    const TVorherigerBeleg vorher =
+        VorherigenBelegLesen(m_dm.haupt(), b.kassenId, std::pair{b.periode, b.nummer});
     if (!vorher.signiert() && !b.startbeleg)
-        throw basis::Fehler(QStringLiteral("Keinen vorherigen Beleg für Verknüpfung gefunden!\rEventuell Startbeleg "
-                                           "falls nicht vorhanden erstellen!"));
+        throw basis::Fehler(
+            QStringLiteral("Keinen vorherigen Beleg für Verknüpfung gefunden!\rEventuell Startbeleg "
+                           "falls nicht vorhanden erstellen!"));
 
     Signaturauftrag a;
     a.karteBereit = m_fiskal.bereit();
@@ -40,7 +42,8 @@ void Signierer::signieren(const kasse::Beleg& b) {
     a.vorherigeSignatur = vorher.JWSSignatur;
     a.seriennummerHex = m_e.text(QStringLiteral("ed_zertifikatseriennummerhex.Text")).trimmed();
     a.umsatzzaehler = vorher.Umsatzzaehler + b.gesamtbetrag.wert();
-    for (int i = 0; i < 4; ++i) a.betraege[i] = b.mwst.brutto(i);
+    for (int i = 0; i < 4; ++i)
+        a.betraege[i] = b.mwst.brutto(i);
     a.datumZeit = b.zeit.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
     a.belegnummer = Belegnummer(b.periode, b.nummer);
     a.kassenId = b.kassenId;

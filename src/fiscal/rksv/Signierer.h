@@ -23,7 +23,7 @@ class Kartenleser;
 // previous one, counts the turnover, has the card sign it and stores the
 // signature on every row of the receipt, all inside the sale's transaction.
 class Signierer : public kasse::Belegsignierer {
-public:
+  public:
     Signierer(data::Tdm_datenbank& dm, const basis::Einstellungen& e, const kasse::Fiskalzustand& fiskal,
               Kartenprogramm& programm, const Kartenleser& karte);
 
@@ -36,7 +36,7 @@ public:
 
     static QString Belegnummer(int periode, int nummer);
 
-private:
+  private:
     data::Tdm_datenbank& m_dm;
     const basis::Einstellungen& m_e;
     const kasse::Fiskalzustand& m_fiskal;

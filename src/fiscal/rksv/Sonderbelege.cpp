@@ -23,13 +23,14 @@ namespace rksv {
 
 namespace {
 
-const char* const kKeinVorheriger =
-    "Keinen vorherigen Beleg für Verknüpfung gefunden!\rEventuell Startbeleg falls nicht vorhanden erstellen!";
+const char* const kKeinVorheriger = "Keinen vorherigen Beleg für Verknüpfung gefunden!\rEventuell Startbeleg "
+                                    "falls nicht vorhanden erstellen!";
 
 void kopieren(const QString& von, const QString& nach) {
     QFile::remove(nach);
     if (!QFile::copy(von, nach))
-        throw Fehler(QStringLiteral("Datei kann nicht geschrieben werden: ") + QDir::toNativeSeparators(nach));
+        throw Fehler(QStringLiteral("Datei kann nicht geschrieben werden: ") +
+                     QDir::toNativeSeparators(nach));
 }
 
 } // namespace
@@ -60,7 +61,8 @@ Sonderbelege::Sonderbelege(data::Tdm_datenbank& dm, basis::Einstellungen& e, kas
       m_signierer(signierer), m_datenordner(datenordner), m_abschliessen(std::move(abschliessen)) {}
 
 QString Sonderbelege::sicherungsordner() const {
-    return QDir::toNativeSeparators(QDir(m_datenordner).filePath(QStringLiteral("Sicherungen")) + QLatin1Char('/'));
+    return QDir::toNativeSeparators(QDir(m_datenordner).filePath(QStringLiteral("Sicherungen")) +
+                                    QLatin1Char('/'));
 }
 
 void Sonderbelege::kassenIdPruefen() {
@@ -88,8 +90,9 @@ kasse::Beleg Sonderbelege::erstellen(int art) {
     const QString nummer = QString::fromUtf8(n->artikel);
     data::TArtikelDaten artikel = m_dm.ArtikelDatenLesen(nummer);
     if (!artikel.gefunden) {
-        m_dm.haupt().ausfuehren(QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Suchbegriff) values (?, ?, ?)"),
-                                {nummer, QString::fromUtf8(n->name), QString::fromUtf8(n->suchbegriff)});
+        m_dm.haupt().ausfuehren(
+            QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Suchbegriff) values (?, ?, ?)"),
+            {nummer, QString::fromUtf8(n->name), QString::fromUtf8(n->suchbegriff)});
         artikel = m_dm.ArtikelDatenLesen(nummer);
     }
     if (!artikel.gefunden)
@@ -113,9 +116,13 @@ kasse::Beleg Sonderbelege::erstellen(int art) {
     } flags{*this};
     if (art == Nullbelegart::Start) {
         m_fiskal.startbelegSetzen(true);
-        m_signierer.nachSignieren = [this](const kasse::Beleg&, const TSignJWS& s) { uebergabeStartbeleg(s.JWS); };
+        m_signierer.nachSignieren = [this](const kasse::Beleg&, const TSignJWS& s) {
+            uebergabeStartbeleg(s.JWS);
+        };
     } else if (art == Nullbelegart::Jahr) {
-        m_signierer.nachSignieren = [this](const kasse::Beleg&, const TSignJWS& s) { uebergabeJahresbeleg(s.JWS); };
+        m_signierer.nachSignieren = [this](const kasse::Beleg&, const TSignJWS& s) {
+            uebergabeJahresbeleg(s.JWS);
+        };
     }
     return m_abschliessen(kasse::Zahlknopf::Bargeld);
 }
@@ -124,20 +131,26 @@ QString Sonderbelege::fertigmeldung(int art) const {
     switch (art) {
     case Nullbelegart::Start:
         return QStringLiteral("Startbeleg wurde erstellt!\r\rIm Ordner ") + sicherungsordner() +
-               QStringLiteral("\rfinden Sie die Datei Fuer_Steuerberater.cab\rDiese einfach dem Steuerberater mailen.");
-    case Nullbelegart::Monat: return QStringLiteral("Monatsbeleg wurde erstellt.");
+               QStringLiteral(
+                   "\rfinden Sie die Datei Fuer_Steuerberater.cab\rDiese einfach dem Steuerberater mailen.");
+    case Nullbelegart::Monat:
+        return QStringLiteral("Monatsbeleg wurde erstellt.");
     case Nullbelegart::Jahr:
         return QStringLiteral("Jahresbeleg wurde erstellt!\r\rIm Ordner ") + sicherungsordner() +
-               QStringLiteral("\rfinden Sie die Datei JahresbelegDatumUhrzeit.bmp\rDiese einfach dem Steuerberater "
-                              "mailen.");
-    case Nullbelegart::Schluss: return QStringLiteral("Schlussbeleg wurde erstellt.");
-    case Nullbelegart::Neu: return QStringLiteral("Neubeleg wurde erstellt.");
+               QStringLiteral(
+                   "\rfinden Sie die Datei JahresbelegDatumUhrzeit.bmp\rDiese einfach dem Steuerberater "
+                   "mailen.");
+    case Nullbelegart::Schluss:
+        return QStringLiteral("Schlussbeleg wurde erstellt.");
+    case Nullbelegart::Neu:
+        return QStringLiteral("Neubeleg wurde erstellt.");
     }
     return {};
 }
 
 void Sonderbelege::uebergabeStartbeleg(const QString& jws) {
-    const QString bild = QrCodeBildErzeugenRksv(m_programm, jws, m_e.zahl(QStringLiteral("tb_qrcode.Position")));
+    const QString bild =
+        QrCodeBildErzeugenRksv(m_programm, jws, m_e.zahl(QStringLiteral("tb_qrcode.Position")));
     const QString ordner = QDir(m_datenordner).filePath(QStringLiteral("Sicherungen"));
     const QString start = QDir(ordner).filePath(QStringLiteral("Startbeleg.bmp"));
     kopieren(bild, start);
@@ -147,27 +160,31 @@ void Sonderbelege::uebergabeStartbeleg(const QString& jws) {
     QSaveFile datei(text);
     const QString inhalt =
         QStringLiteral("Kassen ID: ") + m_e.text(QStringLiteral("ed_kassenID.Text")).trimmed() +
-        QStringLiteral("\r\nSeriennummer: ") + m_e.text(QStringLiteral("ed_zertifikatseriennummer.Text")).trimmed() +
-        QStringLiteral("\r\nAES: ") + m_e.text(QStringLiteral("ed_benutzerschluessel.Text")).trimmed() +
-        QStringLiteral("\r\n");
+        QStringLiteral("\r\nSeriennummer: ") +
+        m_e.text(QStringLiteral("ed_zertifikatseriennummer.Text")).trimmed() + QStringLiteral("\r\nAES: ") +
+        m_e.text(QStringLiteral("ed_benutzerschluessel.Text")).trimmed() + QStringLiteral("\r\n");
     if (!datei.open(QIODevice::WriteOnly) || datei.write(inhalt.toUtf8()) < 0 || !datei.commit())
-        throw Fehler(QStringLiteral("Datei kann nicht geschrieben werden: ") + QDir::toNativeSeparators(text));
+        throw Fehler(QStringLiteral("Datei kann nicht geschrieben werden: ") +
+                     QDir::toNativeSeparators(text));
 
-    maintenance::kabinettSchreiben(QDir(ordner).filePath(QStringLiteral("Fuer_Steuerberater.cab")),
-                                   {{QStringLiteral("Startbeleg.bmp"), start},
-                                    {QStringLiteral("Fuer_Steuerberater.txt"), text}});
+    maintenance::kabinettSchreiben(
+        QDir(ordner).filePath(QStringLiteral("Fuer_Steuerberater.cab")),
+        {{QStringLiteral("Startbeleg.bmp"), start}, {QStringLiteral("Fuer_Steuerberater.txt"), text}});
 }
 
 void Sonderbelege::uebergabeJahresbeleg(const QString& jws) {
-    const QString bild = QrCodeBildErzeugenRksv(m_programm, jws, m_e.zahl(QStringLiteral("tb_qrcode.Position")));
+    const QString bild =
+        QrCodeBildErzeugenRksv(m_programm, jws, m_e.zahl(QStringLiteral("tb_qrcode.Position")));
     const QString name = QStringLiteral("Jahresbeleg") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyHHmm")) + QStringLiteral(".bmp");
+                         QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyHHmm")) +
+                         QStringLiteral(".bmp");
     kopieren(bild, QDir(QDir(m_datenordner).filePath(QStringLiteral("Sicherungen"))).filePath(name));
 }
 
 void Sonderbelege::fuellenPruefen() const {
     if (!m_e.an(QStringLiteral("sw_rksv2017.StateOn")))
-        throw Fehler(QStringLiteral("RKSV 2017 ist nicht aktiv!\rDiese vorher aktivieren und das Programm neu starten!"));
+        throw Fehler(QStringLiteral(
+            "RKSV 2017 ist nicht aktiv!\rDiese vorher aktivieren und das Programm neu starten!"));
 }
 
 int Sonderbelege::fuellen(int letzteId) {
@@ -176,10 +193,11 @@ int Sonderbelege::fuellen(int letzteId) {
     data::Verbindung& db = m_dm.haupt();
     const QString kassenId = m_e.text(QStringLiteral("ed_kassenID.Text")).trimmed();
     const QList<data::Zeile> zeilen = db.lesen(
-        QStringLiteral("select ID_Barverkaufspositionen, Periode_bv, Barverkauf_nr, Hinweis, BarBetrag, Erfassung, "
-                       "MWSTABetrag, MWSTBBetrag, MWSTCBetrag, MWSTDBetrag, NettoABetrag, NettoBBetrag, NettoCBetrag, "
-                       "NettoDBetrag from Barverkaeufe where ID_Barverkaufspositionen > ? "
-                       "order by Periode_bv, Barverkauf_nr, ID_Barverkaufspositionen"),
+        QStringLiteral(
+            "select ID_Barverkaufspositionen, Periode_bv, Barverkauf_nr, Hinweis, BarBetrag, Erfassung, "
+            "MWSTABetrag, MWSTBBetrag, MWSTCBetrag, MWSTDBetrag, NettoABetrag, NettoBBetrag, NettoCBetrag, "
+            "NettoDBetrag from Barverkaeufe where ID_Barverkaufspositionen > ? "
+            "order by Periode_bv, Barverkauf_nr, ID_Barverkaufspositionen"),
         {letzteId});
 
     int periode = -1, nummer = -1, geschrieben = 0;
@@ -202,7 +220,8 @@ int Sonderbelege::fuellen(int letzteId) {
             zaehler = vorher.Umsatzzaehler + basis::Geld::ausDouble(z[4].toDouble()).wert();
             a.umsatzzaehler = zaehler;
             for (int i = 0; i < 4; ++i)
-                a.betraege[i] = basis::Geld::ausDouble(z[6 + i].toDouble()) + basis::Geld::ausDouble(z[10 + i].toDouble());
+                a.betraege[i] = basis::Geld::ausDouble(z[6 + i].toDouble()) +
+                                basis::Geld::ausDouble(z[10 + i].toDouble());
             a.datumZeit = m_dm.dialekt().zeitLesen(z[5]).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
             a.belegnummer = Signierer::Belegnummer(periode, nummer);
             a.kassenId = kassenId;
@@ -211,11 +230,12 @@ int Sonderbelege::fuellen(int letzteId) {
             if (!daten.ok) throw Fehler(QStringLiteral("Signierung fehlgeschlagen"));
         }
         // The row joins this register's chain: the next receipt must find it.
-        db.ausfuehren(QStringLiteral("update Barverkaeufe set Signaturzertifikat = ?, Zertifizierungsstellen = ?, "
-                                     "Umsatzzaehler = ?, JWSSignatur = ?, JWSString = ?, KassenID = ? "
-                                     "where ID_Barverkaufspositionen = ?"),
-                      {m_karte.signaturzertifikat(), m_karte.zertifizierungsstellen(), zaehler, daten.JWS,
-                       daten.Payload, kassenId, id});
+        db.ausfuehren(
+            QStringLiteral("update Barverkaeufe set Signaturzertifikat = ?, Zertifizierungsstellen = ?, "
+                           "Umsatzzaehler = ?, JWSSignatur = ?, JWSString = ?, KassenID = ? "
+                           "where ID_Barverkaufspositionen = ?"),
+            {m_karte.signaturzertifikat(), m_karte.zertifizierungsstellen(), zaehler, daten.JWS,
+             daten.Payload, kassenId, id});
         ++geschrieben;
     }
     return geschrieben;

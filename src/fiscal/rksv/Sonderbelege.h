@@ -39,7 +39,7 @@ const QList<Nullbeleg>& Nullbelege();
 
 // Special receipts, their hand-over files, and filling in missing signatures.
 class Sonderbelege {
-public:
+  public:
     Sonderbelege(data::Tdm_datenbank& dm, basis::Einstellungen& e, kasse::Verkauf& verkauf,
                  kasse::Fiskalzustand& fiskal, Kartenprogramm& programm, const Kartenleser& karte,
                  Signierer& signierer, const QString& datenordner,
@@ -62,7 +62,7 @@ public:
     // stored at once, without a transaction. Returns the rows written.
     int fuellen(int letzteId);
 
-private:
+  private:
     void uebergabeStartbeleg(const QString& jws);
     void uebergabeJahresbeleg(const QString& jws);
 

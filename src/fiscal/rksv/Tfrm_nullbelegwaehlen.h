@@ -10,14 +10,14 @@ namespace rksv {
 // "Art des Nullbeleg wählen": one button per special receipt and "Abbrechen".
 class Tfrm_nullbelegwaehlen : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit Tfrm_nullbelegwaehlen(QWidget* eltern = nullptr);
     // The chosen receipt, 1 to 5; -1 when the dialog was closed otherwise.
     int wahl() const { return m_wahl; }
     // Shows the dialog modally and returns the choice.
     static int waehlen(QWidget* eltern);
 
-private:
+  private:
     int m_wahl = -1;
 };
 

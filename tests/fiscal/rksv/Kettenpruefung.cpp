@@ -9,21 +9,26 @@
 
 namespace {
 
-qint64 cent(double betrag) { return std::llround(betrag * 100.0); }
+qint64 cent(double betrag) {
+    return std::llround(betrag * 100.0);
+}
 
 QString betrag(qint64 c) {
     return QString::asprintf("%s%lld,%02lld", c < 0 ? "-" : "", std::llabs(c) / 100, std::llabs(c) % 100);
 }
 
-QByteArray verkettung(const QByteArray& text) { return ossl::base64(ossl::sha256(text).left(8)); }
+QByteArray verkettung(const QByteArray& text) {
+    return ossl::base64(ossl::sha256(text).left(8));
+}
 
-qint64 zaehlerEntschluesseln(const QByteArray& schluessel, const QString& kassenId, const QString& belegnummer,
-                             const QByteArray& feld, bool& ok) {
+qint64 zaehlerEntschluesseln(const QByteArray& schluessel, const QString& kassenId,
+                             const QString& belegnummer, const QByteArray& feld, bool& ok) {
     const QByteArray iv = ossl::sha256((kassenId + belegnummer).toUtf8()).left(16);
     const QByteArray klar = ossl::aes256Ctr(ossl::base64Lesen(schluessel), iv, ossl::base64Lesen(feld));
     ok = klar.size() == 8;
     quint64 wert = 0;
-    for (char c : klar) wert = (wert << 8) | quint8(c);
+    for (char c : klar)
+        wert = (wert << 8) | quint8(c);
     return qint64(wert);
 }
 
@@ -36,11 +41,13 @@ struct Beleg {
 
 } // namespace
 
-Kettenbericht KettePruefen(const QString& hauptdatei, const QString& kassenId, const QList<AesAb>& schluessel) {
+Kettenbericht KettePruefen(const QString& hauptdatei, const QString& kassenId,
+                           const QList<AesAb>& schluessel) {
     Kettenbericht b;
     QList<Beleg> belege;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kettenpruefung"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kettenpruefung"));
         db.setDatabaseName(hauptdatei);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) b.fehler << QStringLiteral("Datenbank nicht lesbar");
@@ -58,7 +65,8 @@ Kettenbericht KettePruefen(const QString& hauptdatei, const QString& kassenId, c
             z.nummer = q.value(1).toInt();
             z.erfassung = q.value(2).toString();
             z.barBetrag = cent(q.value(3).toDouble());
-            for (int i = 0; i < 4; ++i) z.brutto[i] = cent(q.value(4 + i).toDouble()) + cent(q.value(8 + i).toDouble());
+            for (int i = 0; i < 4; ++i)
+                z.brutto[i] = cent(q.value(4 + i).toDouble()) + cent(q.value(8 + i).toDouble());
             z.jwsString = q.value(12).toString();
             z.jws = q.value(13).toString();
             z.zaehler = q.value(14).toLongLong();
@@ -68,8 +76,10 @@ Kettenbericht KettePruefen(const QString& hauptdatei, const QString& kassenId, c
                 const Beleg& v = belege.last();
                 // Every row of a receipt carries the receipt's signature data.
                 if (v.jws != z.jws || v.jwsString != z.jwsString || v.zaehler != z.zaehler ||
-                    v.zertifikat != z.zertifikat || v.aussteller != z.aussteller || v.barBetrag != z.barBetrag)
-                    b.fehler << QStringLiteral("Beleg %1: Zeilen tragen verschiedene Signaturdaten").arg(z.nummer);
+                    v.zertifikat != z.zertifikat || v.aussteller != z.aussteller ||
+                    v.barBetrag != z.barBetrag)
+                    b.fehler
+                        << QStringLiteral("Beleg %1: Zeilen tragen verschiedene Signaturdaten").arg(z.nummer);
                 continue;
             }
             belege << z;
@@ -83,7 +93,8 @@ Kettenbericht KettePruefen(const QString& hauptdatei, const QString& kassenId, c
         const QString nr = QString::number(z.periode) + QLatin1Char('-') + QString::number(z.nummer);
         auto fehler = [&b, &nr](const QString& text) { b.fehler << nr + QStringLiteral(": ") + text; };
         b.umsatz += z.barBetrag;
-        if (z.zaehler != b.umsatz) fehler(QStringLiteral("gespeicherter Zähler %1 statt %2").arg(z.zaehler).arg(b.umsatz));
+        if (z.zaehler != b.umsatz)
+            fehler(QStringLiteral("gespeicherter Zähler %1 statt %2").arg(z.zaehler).arg(b.umsatz));
 
         const QList<QByteArray> teile = z.jws.toLatin1().split('.');
         if (teile.size() != 3) {
@@ -91,14 +102,17 @@ Kettenbericht KettePruefen(const QString& hauptdatei, const QString& kassenId, c
             vorige = z.jws;
             continue;
         }
-        if (teile[0] != "eyJhbGciOiJFUzI1NiJ9") fehler(QStringLiteral("Kopf ") + QString::fromLatin1(teile[0]));
-        if (ossl::base64UrlLesen(teile[1]) != z.jwsString.toUtf8()) fehler(QStringLiteral("Nutzdaten ≠ JWSString"));
+        if (teile[0] != "eyJhbGciOiJFUzI1NiJ9")
+            fehler(QStringLiteral("Kopf ") + QString::fromLatin1(teile[0]));
+        if (ossl::base64UrlLesen(teile[1]) != z.jwsString.toUtf8())
+            fehler(QStringLiteral("Nutzdaten ≠ JWSString"));
 
         auto zertifikat = ossl::zertifikatAusBase64Der(z.zertifikat.toLatin1());
         auto aussteller = ossl::zertifikatAusBase64Der(z.aussteller.toLatin1());
         if (!zertifikat || !aussteller || !ossl::signiertVon(zertifikat.get(), aussteller.get()))
             fehler(QStringLiteral("Zertifikat nicht von der Zertifizierungsstelle"));
-        else if (!ossl::es256Pruefen(zertifikat.get(), teile[0] + '.' + teile[1], ossl::base64UrlLesen(teile[2])))
+        else if (!ossl::es256Pruefen(zertifikat.get(), teile[0] + '.' + teile[1],
+                                     ossl::base64UrlLesen(teile[2])))
             fehler(QStringLiteral("Signatur ungültig"));
         if (!b.zertifikate.contains(z.zertifikat)) b.zertifikate << z.zertifikat;
 
@@ -113,14 +127,16 @@ Kettenbericht KettePruefen(const QString& hauptdatei, const QString& kassenId, c
         if (f[4] != QString(z.erfassung).replace(QLatin1Char(' '), QLatin1Char('T')))
             fehler(QStringLiteral("Zeit %1 statt %2").arg(f[4], z.erfassung));
         for (int i = 0; i < 4; ++i)
-            if (f[5 + i] != betrag(z.brutto[i])) fehler(QStringLiteral("Betrag %1: %2 statt %3").arg(i).arg(f[5 + i], betrag(z.brutto[i])));
+            if (f[5 + i] != betrag(z.brutto[i]))
+                fehler(QStringLiteral("Betrag %1: %2 statt %3").arg(i).arg(f[5 + i], betrag(z.brutto[i])));
         if (f[9] != QLatin1String("0,00")) fehler(QStringLiteral("Besonderer Steuersatz ") + f[9]);
         if (zertifikat) {
             const QString serie = ossl::seriennummerHex(zertifikat.get()).rightJustified(8, QLatin1Char('0'));
             if (f[11] != serie) fehler(QStringLiteral("Seriennummer %1 statt %2").arg(f[11], serie));
         }
         const QByteArray kette = verkettung(vorige.isEmpty() ? kassenId.toUtf8() : vorige.toLatin1());
-        if (f[12].toLatin1() != kette) fehler(QStringLiteral("Verkettung %1 statt %2").arg(f[12], QString::fromLatin1(kette)));
+        if (f[12].toLatin1() != kette)
+            fehler(QStringLiteral("Verkettung %1 statt %2").arg(f[12], QString::fromLatin1(kette)));
 
         if (f[10] != QLatin1String("U1RP")) {
             QByteArray aes;

@@ -7,7 +7,7 @@
 // Checks a register's stored receipt chain with OpenSSL alone, straight from
 // the database file: signatures, chaining values, turnover counters, payloads.
 struct AesAb {
-    int abNummer;         // first receipt number encrypted with this key
+    int abNummer;          // first receipt number encrypted with this key
     QByteArray schluessel; // standard base64, as the register keeps it
 };
 
@@ -18,4 +18,5 @@ struct Kettenbericht {
     QStringList zertifikate; // distinct signing certificates, in order of use
 };
 
-Kettenbericht KettePruefen(const QString& hauptdatei, const QString& kassenId, const QList<AesAb>& schluessel);
+Kettenbericht KettePruefen(const QString& hauptdatei, const QString& kassenId,
+                           const QList<AesAb>& schluessel);

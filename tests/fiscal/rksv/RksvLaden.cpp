@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString echtesProgramm() { return QStringLiteral(ORVENPOS_BIN_DIR "/ATrustRegistrierkasseExe"); }
+QString echtesProgramm() {
+    return QStringLiteral(ORVENPOS_BIN_DIR "/ATrustRegistrierkasseExe");
+}
 } // namespace
 
 int Kartenprogramm(const QStringList& argumente) {
@@ -36,13 +38,18 @@ RksvLaden::RksvLaden()
     artikel("D0", 4, 0.5);
 }
 
-rksv::Rksv& RksvLaden::rksv() { return kasse().rksv(); }
+rksv::Rksv& RksvLaden::rksv() {
+    return kasse().rksv();
+}
 
-QString RksvLaden::aes() { return e().text("ed_benutzerschluessel.Text"); }
+QString RksvLaden::aes() {
+    return e().text("ed_benutzerschluessel.Text");
+}
 
 kasse::Beleg RksvLaden::verkaufen(kasse::Zahlknopf knopf, const QList<Posten>& posten) {
     verkauf().NeuerVerkauf();
-    for (const Posten& p : posten) erfassen(QString::fromLatin1(p.artikel), QString::fromLatin1(p.preis), QString::fromLatin1(p.menge));
+    for (const Posten& p : posten)
+        erfassen(QString::fromLatin1(p.artikel), QString::fromLatin1(p.preis), QString::fromLatin1(p.menge));
     return kasse().abschliessen(knopf);
 }
 
@@ -51,20 +58,24 @@ kasse::Beleg RksvLaden::startbeleg() {
     return rksv().sonderbelege().erstellen(1);
 }
 
-int RksvLaden::zeilenAnzahl() { return wert("select count(*) from Barverkaeufe").toInt(); }
+int RksvLaden::zeilenAnzahl() {
+    return wert("select count(*) from Barverkaeufe").toInt();
+}
 
 QString RksvLaden::stoerprogramm(const QString& befehl, const QString& art) {
     bool zahl = false;
     art.toInt(&zahl);
-    const QString aktion = zahl ? QStringLiteral("exit ") + art
-                           : art == QLatin1String("ohne_datei")
-                               ? QStringLiteral("\"$echt\" \"$@\" || exit $?; rm -f \"$letzt\"; exit 0")
-                               : QStringLiteral("\"$echt\" \"$@\" || exit $?; echo 999999 > \"$letzt\"; exit 0");
+    const QString aktion =
+        zahl ? QStringLiteral("exit ") + art
+        : art == QLatin1String("ohne_datei")
+            ? QStringLiteral("\"$echt\" \"$@\" || exit $?; rm -f \"$letzt\"; exit 0")
+            : QStringLiteral("\"$echt\" \"$@\" || exit $?; echo 999999 > \"$letzt\"; exit 0");
     const QString pfad = u.pfad(QStringLiteral("stoerprogramm.sh"));
     QFile f(pfad);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QStringLiteral("#!/bin/sh\necht='%1'\nfor a; do letzt=$a; done\ncase \" $* \" in\n*\" %2 \"*) %3 ;;\nesac\n"
-                           "exec \"$echt\" \"$@\"\n")
+    f.write(QStringLiteral(
+                "#!/bin/sh\necht='%1'\nfor a; do letzt=$a; done\ncase \" $* \" in\n*\" %2 \"*) %3 ;;\nesac\n"
+                "exec \"$echt\" \"$@\"\n")
                 .arg(echtesProgramm(), befehl, aktion)
                 .toUtf8());
     f.close();

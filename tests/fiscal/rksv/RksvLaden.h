@@ -16,12 +16,14 @@ int Kartenprogramm(const QStringList& argumente);
 // the data folder (unless told otherwise) and one article per VAT class:
 // "A20", "B10", "C13", "D0".
 class RksvLaden : public Testladen {
-public:
+  public:
     RksvLaden();
 
     rksv::Rksv& rksv();
     QString kartenordner() const { return u.pfad(QStringLiteral("daten/Signaturkarte")); }
-    QString sicherungen(const QString& datei = {}) const { return u.pfad(QStringLiteral("daten/Sicherungen/") + datei); }
+    QString sicherungen(const QString& datei = {}) const {
+        return u.pfad(QStringLiteral("daten/Sicherungen/") + datei);
+    }
     QString aes();
 
     struct Posten {

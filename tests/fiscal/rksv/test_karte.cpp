@@ -46,7 +46,8 @@ TEST(RksvKarte, StartLiestDieKarte) {
     l.rksv().programm().messungZuruecksetzen();
     ASSERT_TRUE(l.kasse().startAbschliessen().weiter());
     EXPECT_EQ(l.aes(), aes);
-    EXPECT_EQ(l.rksv().programm().messung().aufrufe, 5) << "check_software, check_card, issuer, certificate, validity";
+    EXPECT_EQ(l.rksv().programm().messung().aufrufe, 5)
+        << "check_software, check_card, issuer, certificate, validity";
 }
 
 // Every failure of the check stops the start with its message, logs it, and
@@ -55,8 +56,9 @@ TEST(RksvKarte, FehlerBeimStart) {
     RksvLaden l;
     rksv::Kartenprogramm& programm = l.rksv().programm();
     const QString echt = programm.programm();
-    const QString finanzamt = "\rFalls Sie dennoch die Kasse weiterverwenden\rteilen Sie den Ausfall der Karte "
-                              "unbedingt dem Finanzamt mit!";
+    const QString finanzamt =
+        "\rFalls Sie dennoch die Kasse weiterverwenden\rteilen Sie den Ausfall der Karte "
+        "unbedingt dem Finanzamt mit!";
     struct Fall {
         QString name;
         std::function<void()> stoeren, beheben;
@@ -73,8 +75,8 @@ TEST(RksvKarte, FehlerBeimStart) {
     for (const auto& [code, text] : software)
         faelle << Fall{QStringLiteral("software_fehler %1").arg(code),
                        [&l, code] { schreiben(l.kartenordner() + "/software_fehler", code); },
-                       [&l] { QFile::remove(l.kartenordner() + "/software_fehler"); }, QString::fromUtf8(text),
-                       QString::fromUtf8(text)};
+                       [&l] { QFile::remove(l.kartenordner() + "/software_fehler"); },
+                       QString::fromUtf8(text), QString::fromUtf8(text)};
     faelle[3].protokoll = "Allgemeiner Fehler a.sign Client Check!";
     faelle << Fall{"deaktiviert", [&] { schreiben(l.kartenordner() + "/deaktiviert", ""); },
                    [&] { QFile::remove(l.kartenordner() + "/deaktiviert"); },

@@ -31,7 +31,9 @@ struct RksvBildschirm : ::testing::Test {
         basis::Einstellungen e(u.iniDatei());
         e.laden();
         e.setzen("sw_rksv2017.StateOn", true);
-        for (const auto& [k, v] : {std::pair{"ed_mwst_a.Text", "20"}, {"ed_mwst_b.Text", "10"}, {"ed_mwst_c.Text", "13"},
+        for (const auto& [k, v] : {std::pair{"ed_mwst_a.Text", "20"},
+                                   {"ed_mwst_b.Text", "10"},
+                                   {"ed_mwst_c.Text", "13"},
                                    {"ed_mwst_d.Text", "0"}})
             e.setzen(k, v);
         e.speichern();
@@ -56,7 +58,9 @@ TEST_F(RksvBildschirm, SeiteZeigtDieKarte) {
     EXPECT_FALSE(w<QLineEdit>("ed_zertifikatseriennummerhex")->text().isEmpty());
     EXPECT_GT(w<QPlainTextEdit>("me_Signaturzertifikat")->toPlainText().size(), 100);
     EXPECT_GT(w<QPlainTextEdit>("me_Zertifizierungsstellen")->toPlainText().size(), 100);
-    EXPECT_TRUE(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}$").match(w<QLabel>("lbl_kartengueltigkeit")->text()).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}$")
+                    .match(w<QLabel>("lbl_kartengueltigkeit")->text())
+                    .hasMatch());
     EXPECT_EQ(w<QSlider>("tb_qrcode")->value(), 2);
     w<QSlider>("tb_qrcode")->setValue(3);
     EXPECT_EQ(p.kasse->einstellungen().zahl("tb_qrcode.Position"), 3);
@@ -89,7 +93,8 @@ TEST_F(RksvBildschirm, NullbelegUeberDenDialog) {
         auto* d = qobject_cast<rksv::Tfrm_nullbelegwaehlen*>(QApplication::activeModalWidget());
         if (!d) return;
         titel = d->windowTitle();
-        for (QPushButton* b : d->findChildren<QPushButton*>()) knoepfe << b->text();
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            knoepfe << b->text();
         d->findChild<QPushButton*>("btn_nullbeleg1")->click();
     });
     waehlen.start(5);
@@ -98,13 +103,15 @@ TEST_F(RksvBildschirm, NullbelegUeberDenDialog) {
     waehlen.stop();
 
     EXPECT_EQ(titel, "Art des Nullbeleg wählen");
-    EXPECT_EQ(knoepfe, QStringList({"Startbeleg", "Monatsbeleg", "Jahresbeleg", "Schlussbeleg", "Neubeleg", "Abbrechen"}));
+    EXPECT_EQ(knoepfe, QStringList({"Startbeleg", "Monatsbeleg", "Jahresbeleg", "Schlussbeleg", "Neubeleg",
+                                    "Abbrechen"}));
     ASSERT_EQ(antwort.texte.size(), 2) << qPrintable(antwort.texte.join('|'));
     EXPECT_EQ(antwort.texte[0], "Wirklich einen Startbeleg erstellen?");
     EXPECT_TRUE(antwort.texte[1].startsWith("Startbeleg wurde erstellt!")) << qPrintable(antwort.texte[1]);
     EXPECT_FALSE(w<QLineEdit>("ed_kassenID")->isEnabled()) << "the register id is fixed now";
-    const Kettenbericht k = KettePruefen(u.hauptdatei(), "KASSE1",
-                                         {{1, p.kasse->einstellungen().text("ed_benutzerschluessel.Text").toLatin1()}});
+    const Kettenbericht k =
+        KettePruefen(u.hauptdatei(), "KASSE1",
+                     {{1, p.kasse->einstellungen().text("ed_benutzerschluessel.Text").toLatin1()}});
     EXPECT_TRUE(k.fehler.isEmpty()) << qPrintable(k.fehler.join('\n'));
     EXPECT_EQ(k.belege, 1);
 }

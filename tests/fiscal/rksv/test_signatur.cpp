@@ -63,7 +63,8 @@ TEST(RksvBeleg, NutzdatenAusDenFeldern) {
         {"1A2B", "_R1-AT1_KASSE1_20120101-57_2024-03-01T09:05:07_12,50_-3,05_0,00_1234,00_0,00_U_00001A2B_V"},
         {"ABCDEF0123456789", "_R1-AT1_KASSE1_20120101-57_2024-03-01T09:05:07_12,50_-3,05_0,00_1234,00_0,00_U_"
                              "ABCDEF0123456789_V"},
-        {" 12345678 ", "_R1-AT1_KASSE1_20120101-57_2024-03-01T09:05:07_12,50_-3,05_0,00_1234,00_0,00_U_12345678_V"},
+        {" 12345678 ",
+         "_R1-AT1_KASSE1_20120101-57_2024-03-01T09:05:07_12,50_-3,05_0,00_1234,00_0,00_U_12345678_V"},
     };
     for (const Fall& f : faelle) {
         a.seriennummerHex = f.serie;
@@ -91,13 +92,14 @@ TEST(RksvSignatur, EndeZuEnde) {
     EXPECT_EQ(dateiText(l.sicherungen("Fuer_Steuerberater.txt")), uebergabe);
     const QString cab = l.sicherungen("Fuer_Steuerberater.cab");
     QStringList namen;
-    for (const maintenance::KabinettEintrag& m : maintenance::kabinettInhalt(cab)) namen << m.name;
+    for (const maintenance::KabinettEintrag& m : maintenance::kabinettInhalt(cab))
+        namen << m.name;
     EXPECT_EQ(namen, QStringList({"Startbeleg.bmp", "Fuer_Steuerberater.txt"}));
     maintenance::kabinettEntpacken(cab, "Fuer_Steuerberater.txt", l.u.pfad("aus.txt"));
     EXPECT_EQ(dateiText(l.u.pfad("aus.txt")), uebergabe);
 
-    const Zahlknopf knoepfe[] = {Zahlknopf::Bargeld, Zahlknopf::Kreditkarte, Zahlknopf::Speichern, Zahlknopf::Bargeld,
-                                 Zahlknopf::Gutschrift};
+    const Zahlknopf knoepfe[] = {Zahlknopf::Bargeld, Zahlknopf::Kreditkarte, Zahlknopf::Speichern,
+                                 Zahlknopf::Bargeld, Zahlknopf::Gutschrift};
     const char* preise[] = {"2,50", "12,99", "0,10", "7", "105,35", "3,33"};
     int gutschrift = -1, null = -1;
     for (int i = 0; i < 50; ++i) {
@@ -111,13 +113,16 @@ TEST(RksvSignatur, EndeZuEnde) {
         if (knoepfe[i % 5] == Zahlknopf::Gutschrift && gutschrift < 0) gutschrift = b.nummer;
     }
     EXPECT_EQ(nutzdaten(l, null).section('_', 5, 9), "0,00_0,00_0,00_0,00_0,00");
-    EXPECT_TRUE(nutzdaten(l, gutschrift).section('_', 5, 5).startsWith('-')) << qPrintable(nutzdaten(l, gutschrift));
-    EXPECT_LT(l.wert("select BarBetrag from Barverkaeufe where Barverkauf_nr = ?", {gutschrift}).toDouble(), 0);
+    EXPECT_TRUE(nutzdaten(l, gutschrift).section('_', 5, 5).startsWith('-'))
+        << qPrintable(nutzdaten(l, gutschrift));
+    EXPECT_LT(l.wert("select BarBetrag from Barverkaeufe where Barverkauf_nr = ?", {gutschrift}).toDouble(),
+              0);
 
     const int vorMonat = l.wert("select max(Barverkauf_nr) from Barverkaeufe").toInt();
     const kasse::Beleg monat = l.rksv().sonderbelege().erstellen(rksv::Nullbelegart::Monat);
     EXPECT_EQ(zaehler(l, monat.nummer), zaehler(l, vorMonat)) << "a zero receipt keeps the counter";
-    EXPECT_EQ(l.wert("select Artikel from Barverkaeufe where Barverkauf_nr = ?", {monat.nummer}).toString(), "MONATSBELEG");
+    EXPECT_EQ(l.wert("select Artikel from Barverkaeufe where Barverkauf_nr = ?", {monat.nummer}).toString(),
+              "MONATSBELEG");
 
     const int zeilen = l.zeilenAnzahl();
     try {
@@ -132,8 +137,8 @@ TEST(RksvSignatur, EndeZuEnde) {
     EXPECT_EQ(l.rksv().neueKarte(),
               "Sie müssen das Programm neu starten und die neue Karte im Finanzonline registrieren!");
     EXPECT_EQ(l.protokoll("neue Karte wurde geklickt!"), 1);
-    for (const char* k : {"ed_zda.Text", "ed_zertifikatseriennummer.Text", "ed_zertifikatseriennummerhex.Text",
-                          "ed_benutzerschluessel.Text"})
+    for (const char* k : {"ed_zda.Text", "ed_zertifikatseriennummer.Text",
+                          "ed_zertifikatseriennummerhex.Text", "ed_benutzerschluessel.Text"})
         EXPECT_TRUE(l.e().text(k).isEmpty()) << k;
     ASSERT_EQ(Kartenprogramm({"--card_init", "--force"}), 0);
     l.kasse().schliessen();
@@ -214,7 +219,8 @@ TEST(RksvSignatur, FehlerRollenZurueck) {
             l.kasse().abschliessen(Zahlknopf::Bargeld);
             ADD_FAILURE() << "stored despite the fault";
         } catch (const kasse::AbschlussZurueckgesetzt& z) {
-            EXPECT_TRUE(z.text().startsWith(basis::Tfrm_strings::text("sm_13") + f.meldung)) << qPrintable(z.text());
+            EXPECT_TRUE(z.text().startsWith(basis::Tfrm_strings::text("sm_13") + f.meldung))
+                << qPrintable(z.text());
         }
         EXPECT_EQ(l.zeilenAnzahl(), zeilen);
         EXPECT_EQ(l.lokaleZeilen(), 2) << "positions stay for another try";
@@ -229,9 +235,10 @@ TEST(RksvSignatur, FehlerRollenZurueck) {
 
 TEST(RksvSignatur, OhneStartbelegKeineKette) {
     RksvLaden l;
-    const QString fehlt = basis::Tfrm_strings::text("sm_13") +
-                          "Keinen vorherigen Beleg für Verknüpfung gefunden!\rEventuell Startbeleg falls nicht "
-                          "vorhanden erstellen!";
+    const QString fehlt =
+        basis::Tfrm_strings::text("sm_13") +
+        "Keinen vorherigen Beleg für Verknüpfung gefunden!\rEventuell Startbeleg falls nicht "
+        "vorhanden erstellen!";
     try {
         l.verkaufen(Zahlknopf::Bargeld, {{"A20", "1"}});
         ADD_FAILURE();
@@ -259,10 +266,13 @@ TEST(RksvSignatur, KarteNichtBereitVerweigert) {
         l.verkaufen(Zahlknopf::Bargeld, {{"A20", "1"}});
         ADD_FAILURE();
     } catch (const kasse::AbschlussAbgelehnt& f) {
-        EXPECT_EQ(f.text(), "Karte nicht aktiv!\rWarten Sie bitte bis links oben *Kartenleser betriebsbereit* steht "
-                            "und\r\rschließen Sie bitte diese Meldung");
+        EXPECT_EQ(f.text(),
+                  "Karte nicht aktiv!\rWarten Sie bitte bis links oben *Kartenleser betriebsbereit* steht "
+                  "und\r\rschließen Sie bitte diese Meldung");
     }
-    EXPECT_EQ(l.protokoll("Karte nicht aktiv!Warten Sie bitte bis links oben *Kartenleser betriebsbereit* steht."), 1);
+    EXPECT_EQ(
+        l.protokoll("Karte nicht aktiv!Warten Sie bitte bis links oben *Kartenleser betriebsbereit* steht."),
+        1);
     EXPECT_EQ(l.zeilenAnzahl(), 1);
 }
 
@@ -277,9 +287,13 @@ TEST(RksvSignatur, ZweiKassenZweiKetten) {
     {
         basis::Einstellungen e(ini);
         e.laden();
-        for (const auto& [k, v] : {std::pair{"sw_rksv2017.StateOn", QVariant(true)}, {"ed_kassenID.Text", "KASSE2"},
-                                   {"ed_kassanummer.Text", "2"}, {"ed_mwst_a.Text", "20"}, {"ed_mwst_b.Text", "10"},
-                                   {"ed_mwst_c.Text", "13"}, {"ed_mwst_d.Text", "0"},
+        for (const auto& [k, v] : {std::pair{"sw_rksv2017.StateOn", QVariant(true)},
+                                   {"ed_kassenID.Text", "KASSE2"},
+                                   {"ed_kassanummer.Text", "2"},
+                                   {"ed_mwst_a.Text", "20"},
+                                   {"ed_mwst_b.Text", "10"},
+                                   {"ed_mwst_c.Text", "13"},
+                                   {"ed_mwst_d.Text", "0"},
                                    {"ed_netzlaufwerkordner.Visible", true},
                                    {"ed_netzlaufwerkordner.Text", a.u.datenordner()}})
             e.setzen(k, v);

@@ -68,9 +68,10 @@ TEST(RksvSonderbelege, FuenfArten) {
                   QString::fromUtf8(n.suchbegriff));
     }
     EXPECT_EQ(l.lokaleZeilen(), 0);
-    EXPECT_EQ(s.fertigmeldung(1), "Startbeleg wurde erstellt!\r\rIm Ordner " + ordner +
-                                      "\rfinden Sie die Datei Fuer_Steuerberater.cab\rDiese einfach dem Steuerberater "
-                                      "mailen.");
+    EXPECT_EQ(s.fertigmeldung(1),
+              "Startbeleg wurde erstellt!\r\rIm Ordner " + ordner +
+                  "\rfinden Sie die Datei Fuer_Steuerberater.cab\rDiese einfach dem Steuerberater "
+                  "mailen.");
     EXPECT_EQ(s.fertigmeldung(2), "Monatsbeleg wurde erstellt.");
     EXPECT_EQ(s.fertigmeldung(3), "Jahresbeleg wurde erstellt!\r\rIm Ordner " + ordner +
                                       "\rfinden Sie die Datei JahresbelegDatumUhrzeit.bmp\rDiese einfach dem "
@@ -81,7 +82,8 @@ TEST(RksvSonderbelege, FuenfArten) {
     // Only the year receipt leaves its QR picture, named by the time.
     const QStringList jahr = QDir(l.sicherungen()).entryList({"Jahresbeleg*.bmp"});
     ASSERT_EQ(jahr.size(), 1);
-    EXPECT_TRUE(QRegularExpression("^Jahresbeleg\\d{12}\\.bmp$").match(jahr[0]).hasMatch()) << qPrintable(jahr[0]);
+    EXPECT_TRUE(QRegularExpression("^Jahresbeleg\\d{12}\\.bmp$").match(jahr[0]).hasMatch())
+        << qPrintable(jahr[0]);
     EXPECT_FALSE(QImage(l.sicherungen(jahr[0])).isNull());
 
     const Kettenbericht k = l.kette({{1, l.aes().toLatin1()}});
@@ -101,9 +103,10 @@ TEST(RksvSonderbelege, FuellenSchliesstDieKette) {
     l.verkaufen(Zahlknopf::Gutschrift, {{"C13", "4,40"}});
     l.verkaufen(Zahlknopf::Kreditkarte, {{"D0", "10"}, {"A20", "0,99"}});
     // As if stored with the mode off: no signature, the neutral register id.
-    l.dm().haupt().ausfuehren("update Barverkaeufe set JWSString = 'A', JWSSignatur = 'A', Umsatzzaehler = 0, "
-                              "KassenID = '1' where ID_Barverkaufspositionen > ?",
-                              {letzte});
+    l.dm().haupt().ausfuehren(
+        "update Barverkaeufe set JWSString = 'A', JWSSignatur = 'A', Umsatzzaehler = 0, "
+        "KassenID = '1' where ID_Barverkaufspositionen > ?",
+        {letzte});
     EXPECT_EQ(l.kette({{1, l.aes().toLatin1()}}).belege, 2) << "the rows left the chain";
 
     rksv::Sonderbelege& s = l.rksv().sonderbelege();
@@ -128,6 +131,7 @@ TEST(RksvSonderbelege, FuellenSchliesstDieKette) {
         s.fuellen(letzte);
         ADD_FAILURE();
     } catch (const basis::Fehler& f) {
-        EXPECT_EQ(f.text(), "RKSV 2017 ist nicht aktiv!\rDiese vorher aktivieren und das Programm neu starten!");
+        EXPECT_EQ(f.text(),
+                  "RKSV 2017 ist nicht aktiv!\rDiese vorher aktivieren und das Programm neu starten!");
     }
 }
