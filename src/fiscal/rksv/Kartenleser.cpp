@@ -81,10 +81,21 @@ void Kartenleser::pruefen() {
         {"ed_benutzerschluessel.Text", " --aes_generate", "ATrustAes.txt"},
         {"ed_zda.Text", " --zdaid", "ATrustZDA.txt"},
     };
+    bool neu = false;
     for (const auto& s : einmal) {
         const QString schluessel = QLatin1String(s.schluessel);
         if (!m_e.text(schluessel).trimmed().isEmpty()) continue;
         m_e.setzen(schluessel, lesen(QLatin1String(s.befehl), QLatin1String(s.datei), false));
+        neu = true;
+    }
+    // Stored at once, not only at close: after a crash a second key would be
+    // generated, and the counters signed with the first could not be read.
+    if (neu) {
+        try {
+            m_e.speichern();
+        } catch (const basis::Fehler& f) {
+            throw Kartenfehler(f.text());
+        }
     }
 
     // Read at every start.

@@ -38,6 +38,8 @@ QString Rksv::neueKarte() {
     for (const char* k : {"ed_zda.Text", "ed_zertifikatseriennummer.Text",
                           "ed_zertifikatseriennummerhex.Text", "ed_benutzerschluessel.Text"})
         m_e.setzen(QLatin1String(k), QString());
+    // On disk at once, so that no later start goes on with the old card's data.
+    m_e.speichern();
     m_dm.protokoll(QStringLiteral("neue Karte wurde geklickt!"));
     return QStringLiteral(
         "Sie müssen das Programm neu starten und die neue Karte im Finanzonline registrieren!");

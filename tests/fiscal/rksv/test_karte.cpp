@@ -38,6 +38,10 @@ TEST(RksvKarte, StartLiestDieKarte) {
     EXPECT_EQ(l.e().text("ed_zertifikatseriennummerhex.Text"), ossl::seriennummerHex(zertifikat.get()));
     EXPECT_EQ(l.e().text("ed_zda.Text"), "AT1");
     EXPECT_EQ(ossl::base64Lesen(l.aes().toLatin1()).size(), 32);
+    // Kept on disk at once: a crash must not cost the key the counters are encrypted with.
+    basis::Einstellungen gespeichert(l.u.iniDatei());
+    gespeichert.laden();
+    EXPECT_EQ(gespeichert.text("ed_benutzerschluessel.Text"), l.aes());
     const QString ablauf = ossl::ablaufDatum(zertifikat.get()); // YYYY-MM-DD
     EXPECT_EQ(karte.gueltigBis(), ablauf.mid(8, 2) + "." + ablauf.mid(5, 2) + "." + ablauf.left(4));
 

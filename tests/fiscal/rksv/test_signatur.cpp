@@ -327,3 +327,15 @@ TEST(RksvSignatur, ZweiKassenZweiKetten) {
     EXPECT_EQ(k1.umsatz, 500);
     EXPECT_EQ(k2.belege, 7) << "its start receipt and six sales";
 }
+
+// A counter beyond 2^31 cents (21.4 million euro) stays exact in storage and on the receipt.
+TEST(RksvSignatur, ZaehlerUeber32Bit) {
+    RksvLaden l;
+    l.startbeleg();
+    const kasse::Beleg b = l.verkaufen(Zahlknopf::Bargeld, {{"A20", "15000000", "2"}, {"B10", "0,01"}});
+    EXPECT_EQ(zaehler(l, b.nummer), 3000000001LL);
+    EXPECT_EQ(nutzdaten(l, b.nummer).section('_', 5, 6), "30000000,00_0,01");
+    const Kettenbericht k = l.kette({{1, l.aes().toLatin1()}});
+    EXPECT_TRUE(k.fehler.isEmpty()) << qPrintable(k.fehler.join('\n'));
+    EXPECT_EQ(k.umsatz, 3000000001LL);
+}
