@@ -2,8 +2,12 @@
 # Builds the register and starts it on the demo shop.
 # On a desktop the window opens there; without a display the register runs on a
 # virtual screen that a VNC viewer reaches on 127.0.0.1 only.
+#   --at   the Austrian mode (RKSV) on a software signature card in the data folder,
+#          the start receipt issued
 set -euo pipefail
 cd "$(dirname "$0")/.."
+OESTERREICH=0
+for a in "$@"; do [ "$a" = "--at" ] && OESTERREICH=1; done
 bash scripts/deps.sh run
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -11,7 +15,15 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvenpos orvenpos-demodaten ATrustRegistrierkasseExe qrcode png2bmpcmd WormAPI
 BIN="$BUILD_DIR/bin"
 
-"$BIN/orvenpos-demodaten"
+DEMO=()
+if [ "$OESTERREICH" = 1 ]; then
+  # The card program finds its card in the data folder, as the register does.
+  DATEN=${ORVENPOS_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/orvenpos}
+  KARTE=${ORVENPOS_SIGNATURKARTE:-$DATEN/Signaturkarte}
+  [ -f "$KARTE/karte.key" ] || "$BIN/ATrustRegistrierkasseExe" --card_init
+  DEMO+=(--at)
+fi
+"$BIN/orvenpos-demodaten" "${DEMO[@]}"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$BIN/orvenpos"

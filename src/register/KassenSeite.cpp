@@ -4,6 +4,7 @@
 #include "basis/Einstellungen.h"
 #include "basis/Regional.h"
 #include "basis/Tfrm_strings.h"
+#include "fiscal/rksv/Tfrm_nullbelegwaehlen.h"
 #include "register/Fiskalzustand.h"
 #include "register/Verkauf.h"
 #include "shell/Fehlergrenze.h"
@@ -359,6 +360,25 @@ QWidget* KassenSeite::zahlbereich() {
         l->addWidget(b);
     }
     m_zahlknoepfe[Zahlknopf::Bargeld]->setProperty("tag", 0);
+
+    // Austrian special receipts, for the administrator.
+    m_nullbelege = knopf(QStringLiteral("btn_nullbelege"), QStringLiteral("Null- Belege"), w, 52);
+    connect(m_nullbelege, &QPushButton::clicked, this, [this] {
+        bedienungSperren(true);
+        rksv::btn_nullbelegeClick(this, m_kasse);
+        bedienungSperren(false);
+        anzeigen();
+    });
+    l->addWidget(m_nullbelege);
+    auto nullbelegeAnzeigen = [this] {
+        m_nullbelege->setVisible(m_kasse.zustand().Verwaltungsmodus &&
+                                 m_e.an(QStringLiteral("sw_rksv2017.StateOn")));
+    };
+    connect(&m_kasse, &shell::Kasse::verwaltungsmodusGeaendert, this, nullbelegeAnzeigen);
+    connect(&m_e, &Einstellungen::geaendert, this, [nullbelegeAnzeigen](const QString& schluessel) {
+        if (schluessel == QLatin1String("sw_rksv2017.StateOn")) nullbelegeAnzeigen();
+    });
+    nullbelegeAnzeigen();
     return w;
 }
 

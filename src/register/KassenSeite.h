@@ -85,6 +85,7 @@ private:
     int m_letzteNummer = -1;
     double m_basisPunkte = 9.0;
     std::map<Zahlknopf, QPushButton*> m_zahlknoepfe;
+    QPushButton* m_nullbelege = nullptr;
     Knopfseiten m_knoepfe;
     PositionenModell* m_modell;
     QTextBrowser* m_anleitung;

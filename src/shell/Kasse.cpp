@@ -9,6 +9,8 @@
 #include "closing/Bondrucker.h"
 #include "closing/Kassenbuch.h"
 #include "data/Tdm_datenbank.h"
+#include "fiscal/rksv/Rksv.h"
+#include "fiscal/rksv/Signierer.h"
 #include "peripherals/Kassenlade.h"
 #include "register/Fiskalzustand.h"
 #include "register/Kundenanzeige.h"
@@ -52,10 +54,14 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     m_bondrucker = std::make_unique<closing::Bondrucker>(*m_bondruck, *m_einstellungen);
     m_kassenbuch = std::make_unique<closing::Kassenbuch>(*m_dm, *m_einstellungen, m_zustand);
     m_abschluss = std::make_unique<kasse::Abschluss>(*m_dm, *m_einstellungen, m_zustand, *m_verkauf, *m_fiskal);
+    m_rksv = std::make_unique<rksv::Rksv>(*m_dm, *m_einstellungen, *m_verkauf, *m_fiskal,
+                                          Datenordner::programmordner(), datenordner,
+                                          [this](kasse::Zahlknopf knopf) { return abschliessen(knopf); });
     kasse::Abschlussports ports;
     ports.lade = m_lade.get();
     ports.drucker = m_bondrucker.get();
     ports.kassenbuch = m_kassenbuch.get();
+    ports.signierer = &m_rksv->signierer();
     m_abschluss->portsSetzen(ports);
     connect(m_einstellungen.get(), &Einstellungen::geaendert, this, [this](const QString& schluessel) {
         if (schluessel == QLatin1String("sw_rksv2017.StateOn") || schluessel == QLatin1String("sw_kassensichv.StateOn"))
@@ -163,6 +169,10 @@ Startergebnis Kasse::startAbschliessen() {
         m_fiskal->statusSetzen(kasse::Geraetestatus::Warten, QStringLiteral("auf Kartenleser warten"));
     else
         m_fiskal->statusSetzen(kasse::Geraetestatus::Aus, QString());
+    if (modus == kasse::Fiskalmodus::Oesterreich) {
+        const QString fehler = m_rksv->kartePruefen();
+        if (!fehler.isEmpty()) return abbruch(fehler);
+    }
     return {};
 }
 

@@ -31,6 +31,9 @@ class Kassenlade;
 namespace report {
 class Drucksystem;
 }
+namespace rksv {
+class Rksv;
+}
 
 namespace shell {
 
@@ -64,6 +67,8 @@ public:
     kasse::Verkauf& verkauf() { return *m_verkauf; }
     kasse::Abschluss& abschluss() { return *m_abschluss; }
     kasse::Kundenanzeige& kundenanzeige() { return *m_anzeige; }
+    // The Austrian mode: signature card, signing, special receipts.
+    rksv::Rksv& rksv() { return *m_rksv; }
     // The printers: the built-in "PDF" printer until the program installs the
     // installed printers (they need print support, which the core does not link).
     report::Drucksystem& drucksystem() { return *m_drucksystem; }
@@ -132,6 +137,7 @@ signals:
     std::unique_ptr<kasse::Abschluss> m_abschluss;
     QString m_druckerhinweis;
     bool m_druckerGeprueft = false;
+    std::unique_ptr<rksv::Rksv> m_rksv;
     QTextDocument m_information;
     bool m_abschlussLaeuft = false;
     bool m_geschlossen = false;

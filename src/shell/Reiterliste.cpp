@@ -1,6 +1,7 @@
 // Which screens the main window shows, in their order. A screen that is not
 // built yet is an empty tab with its name and caption.
 #include "closing/DruckerSeite.h"
+#include "fiscal/rksv/RksvSeite.h"
 #include "register/KassenSeite.h"
 #include "shell/EinstellungenSeite.h"
 #include "shell/Kasse.h"
@@ -58,7 +59,7 @@ QList<Reiterfabrik> Einstellungsreiter() {
         [](Kasse& k) { return new closing::DruckerSeite(k); },
         leer("ts_display", "Kundendisplay"),
         leer("ts_kassensichv", "TSE-KassenSichV"),
-        leer("ts_rksv", "RKSV 2017"),
+        [](Kasse& k) { return new rksv::RksvSeite(k); },
         leer("ts_scanner", "Barcodescanner"),
     };
 }

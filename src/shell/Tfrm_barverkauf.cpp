@@ -224,7 +224,8 @@ bool Tfrm_barverkauf::eventFilter(QObject* objekt, QEvent* ereignis) {
     // event from travelling on to the parents and acting twice.
     switch (taste->key()) {
     case Qt::Key_F2:
-        if (QWidget* b = findChild<QWidget*>(QStringLiteral("btn_upgrade"))) b->setVisible(b->isHidden());
+        for (const char* name : {"btn_upgrade", "btn_rksvfuellen"})
+            if (QWidget* b = findChild<QWidget*>(QLatin1String(name))) b->setVisible(b->isHidden());
         return true;
     case Qt::Key_F3:
         verstecktesUmschalten(QStringLiteral("sw_kassenbuch.Enabled"));

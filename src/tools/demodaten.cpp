@@ -1,24 +1,34 @@
 // Prepares the data folder with the demo shop: creates the databases when
 // missing and fills in articles and exhibitors when there are none.
+//   --at            Austrian mode: RKSV on, rates 20/10/13/0, the start receipt
+//                   issued (the signature card must be set up in the data folder)
+//   --verkaeufe N   completes N sales through the register's own completion,
+//                   in whatever fiscal mode the settings hold
 #include "data/Demodaten.h"
 #include "data/Tdm_datenbank.h"
 #include "basis/Datenordner.h"
 #include "basis/Fehler.h"
+#include "tools/Demoverkaeufe.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <cstdio>
 
 using namespace basis;
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The register's core needs a GUI application (fonts, images), never a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const demo::Auftrag auftrag = demo::AuftragLesen(app.arguments());
+    if (!auftrag.gueltig) return 2;
     try {
         const QString ordner = Datenordner::anlegen();
         data::Tdm_datenbank dm;
         dm.HauptdatenbankOeffnen(QDir(ordner).filePath(QStringLiteral("ZumoVarelo.db")));
         const int n = data::DemodatenAnlegen(dm);
+        dm.Trennen(); // the register's core opens its own connections
         // The information text shown on the register, unless the shop has its own.
         QFile info(QDir(ordner).filePath(QStringLiteral("Information.rtf")));
         if (!info.exists() && info.open(QIODevice::WriteOnly))
@@ -27,6 +37,7 @@ int main(int argc, char** argv) {
                        "\\pard\\qc{\\fs20 Sechs Aussteller \\u8211? ein Bon.}\\par\n"
                        "\\pard\\qc{\\fs20\\i Ge\\u246?ffnet Mo\\u8211?Sa 9\\u8211?18 Uhr}}\n");
         std::printf("%s: %d Demo-Artikel angelegt\n", qPrintable(ordner), n);
+        demo::KasseBetreiben(ordner, auftrag);
         return 0;
     } catch (const Fehler& f) {
         std::fprintf(stderr, "%s\n", qPrintable(f.text()));

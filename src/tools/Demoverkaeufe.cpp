@@ -1,0 +1,112 @@
+#include "tools/Demoverkaeufe.h"
+
+#include "basis/Datenordner.h"
+#include "basis/Einstellungen.h"
+#include "basis/Fehler.h"
+#include "data/Tdm_datenbank.h"
+#include "fiscal/rksv/Belegsignatur.h"
+#include "fiscal/rksv/Rksv.h"
+#include "fiscal/rksv/Sonderbelege.h"
+#include "register/Fiskalzustand.h"
+#include "register/Verkauf.h"
+#include "shell/Kasse.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <cstdio>
+
+namespace demo {
+
+void OesterreichEinschalten(shell::Kasse& kasse) {
+    basis::Einstellungen& e = kasse.einstellungen();
+    e.setzen(QStringLiteral("sw_rksv2017.StateOn"), true);
+    e.setzen(QStringLiteral("sw_kassensichv.StateOn"), false);
+    const char* saetze[][2] = {{"ed_mwst_a.Text", "20"},
+                               {"ed_mwst_b.Text", "10"},
+                               {"ed_mwst_c.Text", "13"},
+                               {"ed_mwst_d.Text", "0"}};
+    for (const auto& s : saetze)
+        e.setzen(QLatin1String(s[0]), QLatin1String(s[1]));
+}
+
+bool StartbelegFallsNoetig(shell::Kasse& kasse) {
+    if (kasse.fiskal().modus() != kasse::Fiskalmodus::Oesterreich) return false;
+    const QString id = kasse.einstellungen().text(QStringLiteral("ed_kassenID.Text")).trimmed();
+    if (rksv::VorherigenBelegLesen(kasse.datenbank().haupt(), id).signiert()) return false;
+    rksv::Sonderbelege& s = kasse.rksv().sonderbelege();
+    s.kassenIdPruefen();
+    s.erstellen(rksv::Nullbelegart::Start);
+    return true;
+}
+
+void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl) {
+    // Articles with a price; the special receipts' articles have none.
+    QList<kasse::TArtikelDatenX> artikel;
+    for (const data::Zeile& z :
+         kasse.datenbank().haupt().lesen(QStringLiteral("select Artikel, Name_AR, Einheit, Preis1 from "
+                                                        "Artikelstamm where Preis1 > 0 order by Artikel"))) {
+        kasse::TArtikelDatenX a;
+        a.Artikel = z[0].toString();
+        a.Name = z[1].toString();
+        a.Einheit = z[2].toString();
+        a.Artikelpreis_1 = z[3].toDouble();
+        artikel << a;
+    }
+    if (artikel.isEmpty()) throw basis::Fehler(QStringLiteral("Keine Artikel mit Preis für Demo-Verkäufe"));
+
+    QRandomGenerator* zufall = QRandomGenerator::global();
+    const bool terminal = kasse.einstellungen().an(QStringLiteral("sw_terminal_zvt.StateOn"));
+    kasse::Verkauf& v = kasse.verkauf();
+    for (int i = 0; i < anzahl; ++i) {
+        v.NeuerVerkauf();
+        const int posten = 1 + int(zufall->bounded(5));
+        for (int p = 0; p < posten; ++p) {
+            v.ArtikelHinzufuegen(artikel.at(int(zufall->bounded(qsizetype(artikel.size())))));
+            // Now and then more than one piece, typed on the keypad as a cashier does.
+            if (const int menge = 1 + int(zufall->bounded(3)); menge > 1) {
+                v.tasteDruecken(kasse::Taste::Loeschen);
+                v.tasteDruecken(menge);
+                v.tasteDruecken(kasse::Taste::Menge);
+            }
+        }
+        // Mostly cash, some card payments (only without a terminal to ask), a few credit notes.
+        const quint32 w = zufall->bounded(10);
+        const kasse::Zahlknopf knopf = w == 0               ? kasse::Zahlknopf::Gutschrift
+                                       : w < 4 && !terminal ? kasse::Zahlknopf::Kreditkarte
+                                                            : kasse::Zahlknopf::Bargeld;
+        kasse.abschliessen(knopf);
+    }
+}
+
+Auftrag AuftragLesen(const QStringList& argumente) {
+    Auftrag a;
+    a.oesterreich = argumente.contains(QStringLiteral("--at"));
+    if (const qsizetype i = argumente.indexOf(QStringLiteral("--verkaeufe")); i >= 0) {
+        a.verkaeufe = argumente.value(i + 1).toInt(&a.gueltig);
+        if (!a.gueltig || a.verkaeufe < 0) {
+            a.gueltig = false;
+            std::fprintf(stderr, "--verkaeufe erwartet eine Anzahl\n");
+        }
+    }
+    return a;
+}
+
+void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag) {
+    if (!auftrag.oesterreich && auftrag.verkaeufe == 0) return;
+    // The register's core as the program starts it, on the same settings.
+    QDir().mkpath(basis::Datenordner::konfigurationsordner());
+    shell::Kasse kasse(
+        datenordner,
+        QDir(basis::Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
+    if (auftrag.oesterreich) OesterreichEinschalten(kasse);
+    shell::Startergebnis s = kasse.datenbankenOeffnen(std::nullopt);
+    if (s.weiter()) s = kasse.startAbschliessen();
+    if (!s.weiter())
+        throw basis::Fehler(s.meldung + (s.fehler.isEmpty() ? QString() : QStringLiteral(" ") + s.fehler));
+    if (StartbelegFallsNoetig(kasse)) std::printf("Startbeleg erstellt\n");
+    VerkaeufeAbschliessen(kasse, auftrag.verkaeufe);
+    if (auftrag.verkaeufe > 0) std::printf("%d Demo-Verkäufe abgeschlossen\n", auftrag.verkaeufe);
+    kasse.schliessen();
+}
+
+} // namespace demo

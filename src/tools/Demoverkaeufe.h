@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace shell {
+class Kasse;
+}
+
+namespace demo {
+
+// What the command line asks of the register beyond the demo shop.
+struct Auftrag {
+    bool gueltig = true;
+    bool oesterreich = false; // --at
+    int verkaeufe = 0;        // --verkaeufe N
+};
+Auftrag AuftragLesen(const QStringList& argumente);
+
+// Runs the register's core on the data folder when the order asks for it:
+// the Austrian mode, its start receipt, the sales. Throws basis::Fehler.
+void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag);
+
+// Switches the register to the Austrian mode: RKSV on, rates 20/10/13/0.
+// The signature card must be set up in the data folder.
+void OesterreichEinschalten(shell::Kasse& kasse);
+
+// In the Austrian mode: issues the start receipt unless the register's chain
+// has one. Returns whether it issued one.
+bool StartbelegFallsNoetig(shell::Kasse& kasse);
+
+// Completes `anzahl` sales of random articles of the shop through the
+// register's own completion, in whatever fiscal mode the settings hold: cash,
+// card and now and then a credit note. Throws basis::Fehler on the first failure.
+void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl);
+
+} // namespace demo
