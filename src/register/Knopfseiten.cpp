@@ -205,4 +205,14 @@ void Knopfseiten::artikelHoch() {
     else artikelseiteFuellen(s, m_von, m_bis, m_titel);
 }
 
+void Knopfseiten::auffrischen() {
+    const int favoriten = m_favoritenFarbe;
+    const std::array<int, kGruppen> farben = m_gruppenFarben;
+    gruppenseiteFuellen(m_gruppenPosition);
+    if (m_von == kFavoriten) favoritenseiteFuellen(m_artikelPosition, m_titel);
+    else artikelseiteFuellen(m_artikelPosition, m_von, m_bis, m_titel);
+    m_favoritenFarbe = favoriten;
+    m_gruppenFarben = farben;
+}
+
 } // namespace kasse

@@ -98,6 +98,8 @@ signals:
     void abschlussLaeuft(bool an);
     void leerlauf();
     void verwaltungsmodusGeaendert(bool an);
+    // Exhibitors or articles were stored or deleted: the register's pages refill.
+    void stammdatenGeaendert();
 
 private:
     void fiskalmodusUebernehmen();

@@ -1,5 +1,6 @@
 // Which screens the main window shows, in their order. A screen that is not
 // built yet is an empty tab with its name and caption.
+#include "masterdata/ArtikelReiter.h"
 #include "register/KassenSeite.h"
 #include "shell/EinstellungenSeite.h"
 #include "shell/Kasse.h"
@@ -44,7 +45,7 @@ QList<Reiterfabrik> Hauptreiter() {
         leer("ts_tagesabrechnung", "Tagesabrechnungen"),
         leer("ts_kassenjournal", "Kassenbuch"),
         leer("ts_journal", "Artikeljournal"),
-        leer("ts_artikel", "Artikel anlegen"),
+        [](Kasse& k) { return new masterdata::ArtikelReiter(k); },
         [](Kasse& k) { return new EinstellungenReiter(k); },
         leer("ts_beschleunigen", "Kasse beschleunigen"),
         leer("ts_zahlungsterminal", "Kartenzahlungen"),
