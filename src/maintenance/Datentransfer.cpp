@@ -6,10 +6,10 @@
 #include "basis/Regional.h"
 
 #include <QDir>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
 #include <memory>
 
 namespace maintenance {
@@ -21,10 +21,13 @@ void melden(const Fortschrittsanzeige& f, const Fortschritt& stand) {
 }
 
 QString fehlermeldung(bool mitVerbindung, const QString& fehler, int zeile) {
-    const QString kopf = mitVerbindung
-                             ? QStringLiteral("Ein Fehler ist aufgetreten .Daten werden zurückgesetzt.Dies kann einige Minuten dauern.")
-                             : QStringLiteral("Ein Fehler ist aufgetreten ");
-    return kopf + QStringLiteral("\r\rFehler : ") + fehler + QStringLiteral("\r\rBei Zeile : ") + QString::number(zeile);
+    const QString kopf =
+        mitVerbindung
+            ? QStringLiteral(
+                  "Ein Fehler ist aufgetreten .Daten werden zurückgesetzt.Dies kann einige Minuten dauern.")
+            : QStringLiteral("Ein Fehler ist aufgetreten ");
+    return kopf + QStringLiteral("\r\rFehler : ") + fehler + QStringLiteral("\r\rBei Zeile : ") +
+           QString::number(zeile);
 }
 
 // Splits the file into lines (CR LF or LF); a final line break ends the last line.
@@ -52,7 +55,8 @@ Laufergebnis TImport::ausfuehren() {
     std::unique_ptr<data::Transaktion> t;
     try {
         QFile f(m_datei);
-        if (!f.open(QIODevice::ReadOnly)) throw basis::Fehler(QStringLiteral("Importdatei kann nicht gelesen werden: ") + m_datei);
+        if (!f.open(QIODevice::ReadOnly))
+            throw basis::Fehler(QStringLiteral("Importdatei kann nicht gelesen werden: ") + m_datei);
         const QStringList zeilen = zeilenAus(TextLesen(f.readAll(), zeichensatz, &m_gelesen));
         f.close();
         const int erste = std::max(1, ersteDatenzeile);
@@ -115,11 +119,14 @@ Laufergebnis TExportSqlAnAscii::ausfuehren() {
     std::unique_ptr<data::Transaktion> t;
     try {
         if (!verbindung) throw basis::Fehler(QStringLiteral("Keine Verbindung zur Datenbank."));
-        if (inTransaktion) t = std::make_unique<data::Transaktion>(*verbindung, QStringLiteral("Datenexport"));
+        if (inTransaktion)
+            t = std::make_unique<data::Transaktion>(*verbindung, QStringLiteral("Datenexport"));
         if (vorher) vorher();
         QString abfrage = sql.trimmed();
-        while (abfrage.endsWith(QLatin1Char(';'))) abfrage.chop(1);
-        stand.gesamt = verbindung->wert(QStringLiteral("select count(*) from (%1) zeilen").arg(abfrage), werte).toInt();
+        while (abfrage.endsWith(QLatin1Char(';')))
+            abfrage.chop(1);
+        stand.gesamt =
+            verbindung->wert(QStringLiteral("select count(*) from (%1) zeilen").arg(abfrage), werte).toInt();
         melden(fortschritt, stand);
         const QByteArray zeilenende("\r\n");
         if (!kopfzeile.isEmpty()) datei.write(TextSchreiben(kopfzeile, zeichensatz) + zeilenende);
@@ -169,12 +176,21 @@ QString SqlExportZeile(const data::Zeile& zeile) {
     for (const QVariant& w : zeile.werte()) {
         QString t;
         switch (w.isNull() ? QMetaType::UnknownType : w.typeId()) {
-        case QMetaType::UnknownType: break;
-        case QMetaType::Bool: t = w.toBool() ? QStringLiteral("Wahr") : QStringLiteral("Falsch"); break;
+        case QMetaType::UnknownType:
+            break;
+        case QMetaType::Bool:
+            t = w.toBool() ? QStringLiteral("Wahr") : QStringLiteral("Falsch");
+            break;
         case QMetaType::Double:
-        case QMetaType::Float: t = l.toString(w.toDouble(), 'f', QLocale::FloatingPointShortest); break;
-        case QMetaType::QDateTime: t = w.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")); break;
-        case QMetaType::QDate: t = w.toDate().toString(QStringLiteral("dd.MM.yyyy")); break;
+        case QMetaType::Float:
+            t = l.toString(w.toDouble(), 'f', QLocale::FloatingPointShortest);
+            break;
+        case QMetaType::QDateTime:
+            t = w.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+            break;
+        case QMetaType::QDate:
+            t = w.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+            break;
         default: {
             t = w.toString();
             const QRegularExpressionMatch m = isoZeit.match(t);
@@ -185,7 +201,8 @@ QString SqlExportZeile(const data::Zeile& zeile) {
         }
         }
         if (t.contains(QLatin1Char(';')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char('\n')))
-            t = QLatin1Char('"') + QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+            t = QLatin1Char('"') + QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                QLatin1Char('"');
         felder << t;
     }
     return felder.join(QLatin1Char(';'));

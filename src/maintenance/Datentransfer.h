@@ -15,7 +15,7 @@ namespace maintenance {
 
 // A file or folder handed to a transfer driver does not exist.
 class EDatencheck : public basis::Fehler {
-public:
+  public:
     using basis::Fehler::Fehler;
 };
 
@@ -31,14 +31,14 @@ using Fortschrittsanzeige = std::function<void(const Fortschritt&)>;
 struct Laufergebnis {
     bool erfolgreich = false;
     QString meldung;
-    QString fehler;  // the error's own text
-    int zeile = 0;   // file line (import) or rows written (export) at the error
+    QString fehler; // the error's own text
+    int zeile = 0;  // file line (import) or rows written (export) at the error
 };
 
 // Reads a text file line by line and hands each data line to a callback, all
 // inside one transaction on the connection: every line is stored or none.
 class TImport {
-public:
+  public:
     // Line text and data line number n (1 for the first data line).
     using Zeilenrueckruf = std::function<void(const QString& zeile, int n)>;
 
@@ -48,9 +48,9 @@ public:
 
     data::Verbindung* verbindung = nullptr; // when set, the run is one transaction on it
     Zeilenrueckruf zeile;
-    int ersteDatenzeile = 1;                // lines before it are skipped
-    bool abschlussmeldung = false;          // "Datenimport fertig !" in the result
-    bool dateiLoeschen = false;             // after a successful run
+    int ersteDatenzeile = 1;       // lines before it are skipped
+    bool abschlussmeldung = false; // "Datenimport fertig !" in the result
+    bool dateiLoeschen = false;    // after a successful run
     Zeichensatz zeichensatz = Zeichensatz::Automatisch;
     Fortschrittsanzeige fortschritt;
 
@@ -59,7 +59,7 @@ public:
     // The code the last run read the file in.
     Zeichensatz gelesenerZeichensatz() const { return m_gelesen; }
 
-private:
+  private:
     QString m_datei;
     Zeichensatz m_gelesen = Zeichensatz::Utf8;
 };
@@ -67,7 +67,7 @@ private:
 // Writes a header line and one line per row of a query into a text file (CR LF),
 // inside one transaction on the connection.
 class TExportSqlAnAscii {
-public:
+  public:
     // The line for one row; n counts from 1.
     using Zeilenschreiber = std::function<QString(const data::Zeile& zeile, int n)>;
 
@@ -79,16 +79,16 @@ public:
     bool inTransaktion = true;              // the run is one transaction on the connection
     QString sql;                            // the data set, with bound values
     QVariantList werte;
-    QString kopfzeile;                      // written first when not empty
+    QString kopfzeile; // written first when not empty
     Zeilenschreiber zeilenschreiber;
     std::function<void()> vorher, nachher;
-    bool abschlussmeldung = false;          // "Datenexport fertig !" in the result
+    bool abschlussmeldung = false; // "Datenexport fertig !" in the result
     Zeichensatz zeichensatz = Zeichensatz::Utf8;
     Fortschrittsanzeige fortschritt;
 
     Laufergebnis ausfuehren();
 
-private:
+  private:
     QString m_datei;
 };
 

@@ -25,7 +25,7 @@ namespace maintenance {
 
 // The rows of the last select, read-only.
 class Ergebnismodell : public QAbstractTableModel {
-public:
+  public:
     using QAbstractTableModel::QAbstractTableModel;
     void setzen(QStringList spalten, QList<data::Zeile> zeilen) {
         beginResetModel();
@@ -34,7 +34,9 @@ public:
         endResetModel();
     }
     int rowCount(const QModelIndex& i = {}) const override { return i.isValid() ? 0 : int(m_zeilen.size()); }
-    int columnCount(const QModelIndex& i = {}) const override { return i.isValid() ? 0 : int(m_spalten.size()); }
+    int columnCount(const QModelIndex& i = {}) const override {
+        return i.isValid() ? 0 : int(m_spalten.size());
+    }
     QVariant data(const QModelIndex& i, int rolle) const override {
         if (rolle != Qt::DisplayRole) return {};
         return m_zeilen.at(i.row())[i.column()];
@@ -44,7 +46,7 @@ public:
         return o == Qt::Horizontal ? QVariant(m_spalten.value(s)) : QVariant(s + 1);
     }
 
-private:
+  private:
     QStringList m_spalten;
     QList<data::Zeile> m_zeilen;
 };
@@ -71,9 +73,12 @@ SqlPanel::SqlPanel(shell::Kasse& kasse, QWidget* eltern)
     m_live = new QCheckBox(QStringLiteral("Daten veränderbar"), this);
     m_live->setObjectName(QStringLiteral("cb_live"));
     m_live->setVisible(false);
-    connect(ausfuehren, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_ausfuehrenClick(); }); });
-    connect(m_update, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_updateClick(); }); });
-    connect(exportieren, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_SQLExportClick(); }); });
+    connect(ausfuehren, &QPushButton::clicked, this,
+            [this] { shell::sicher(this, [this] { btn_ausfuehrenClick(); }); });
+    connect(m_update, &QPushButton::clicked, this,
+            [this] { shell::sicher(this, [this] { btn_updateClick(); }); });
+    connect(exportieren, &QPushButton::clicked, this,
+            [this] { shell::sicher(this, [this] { btn_SQLExportClick(); }); });
 
     auto* knoepfe = new QHBoxLayout;
     knoepfe->addWidget(ausfuehren);
@@ -87,9 +92,13 @@ SqlPanel::SqlPanel(shell::Kasse& kasse, QWidget* eltern)
     l->addWidget(m_grid, 1);
 }
 
-QString SqlPanel::befehl() const { return m_befehl->toPlainText().trimmed(); }
+QString SqlPanel::befehl() const {
+    return m_befehl->toPlainText().trimmed();
+}
 
-int SqlPanel::zeilen() const { return m_modell->rowCount(); }
+int SqlPanel::zeilen() const {
+    return m_modell->rowCount();
+}
 
 void SqlPanel::btn_ausfuehrenClick() {
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -97,7 +106,8 @@ void SqlPanel::btn_ausfuehrenClick() {
         // Typed statements are not kept among the prepared ones.
         data::Cursor c = m_kasse.datenbank().haupt().cursor(befehl());
         QList<data::Zeile> zeilen;
-        while (c.naechste()) zeilen << c.zeile();
+        while (c.naechste())
+            zeilen << c.zeile();
         m_modell->setzen(c.spalten(), std::move(zeilen));
     } catch (const basis::Fehler& f) {
         m_modell->setzen({}, {});
@@ -124,7 +134,8 @@ void SqlPanel::btn_SQLExportClick(const QString& vorgabe) {
     if (m_modell->rowCount() == 0) return;
     QString datei = vorgabe;
     if (datei.isEmpty())
-        datei = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), QDir::home().filePath(QStringLiteral("Export.TXT")),
+        datei = QFileDialog::getSaveFileName(this, QStringLiteral("Export"),
+                                             QDir::home().filePath(QStringLiteral("Export.TXT")),
                                              QStringLiteral("Textdateien (*.txt *.TXT);;Alle Dateien (*)"));
     if (datei.isEmpty()) return;
     TExportSqlAnAscii exp;
@@ -136,8 +147,10 @@ void SqlPanel::btn_SQLExportClick(const QString& vorgabe) {
     exp.zeichensatz = Zeichensatz::Windows1252;
     exp.abschlussmeldung = true;
     const Laufergebnis r = exp.ausfuehren();
-    if (r.erfolgreich) shell::Meldungen::zeigen(this, r.meldung);
-    else shell::Meldungen::fehler(this, r.meldung);
+    if (r.erfolgreich)
+        shell::Meldungen::zeigen(this, r.meldung);
+    else
+        shell::Meldungen::fehler(this, r.meldung);
 }
 
 } // namespace maintenance

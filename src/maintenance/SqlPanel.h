@@ -18,7 +18,7 @@ class Ergebnismodell;
 // rows shown can be exported as text. Hidden until the service key shows it.
 class SqlPanel : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     explicit SqlPanel(shell::Kasse& kasse, QWidget* eltern = nullptr);
 
     void btn_ausfuehrenClick();
@@ -27,7 +27,7 @@ public:
     void btn_SQLExportClick(const QString& datei = {});
     int zeilen() const;
 
-private:
+  private:
     QString befehl() const;
 
     shell::Kasse& m_kasse;

@@ -67,9 +67,12 @@ QByteArray TextSchreiben(const QString& text, Zeichensatz z) {
 
 QString ZeichensatzName(Zeichensatz z) {
     switch (z) {
-    case Zeichensatz::Utf8: return QStringLiteral("UTF-8");
-    case Zeichensatz::Windows1252: return QStringLiteral("Windows-1252");
-    default: return QStringLiteral("automatisch");
+    case Zeichensatz::Utf8:
+        return QStringLiteral("UTF-8");
+    case Zeichensatz::Windows1252:
+        return QStringLiteral("Windows-1252");
+    default:
+        return QStringLiteral("automatisch");
     }
 }
 
@@ -96,7 +99,8 @@ QStringList FelderTeilen(const QString& zeile, QChar trenner) {
     qsizetype i = 0;
     while (i < n) {
         qsizetype j = i;
-        while (j < n && t.at(j) == QLatin1Char(' ') && t.at(j) != trenner) ++j;
+        while (j < n && t.at(j) == QLatin1Char(' ') && t.at(j) != trenner)
+            ++j;
         if (j < n && t.at(j) == QLatin1Char('"')) {
             QString feld;
             ++j;

@@ -42,13 +42,15 @@ template <typename W> W* benannt(W* w, const char* name) {
 QComboBox* spaltenwahl(const char* name, QWidget* eltern) {
     auto* c = benannt(new QComboBox(eltern), name);
     c->addItem(QStringLiteral("kein Feld gewählt"));
-    for (int i = 1; i <= 20; ++i) c->addItem(QStringLiteral("Feld%1").arg(i));
+    for (int i = 1; i <= 20; ++i)
+        c->addItem(QStringLiteral("Feld%1").arg(i));
     return c;
 }
 } // namespace
 
 ArtikelReiter::ArtikelReiter(shell::Kasse& kasse, QWidget* eltern)
-    : shell::Reiter(QStringLiteral("ts_artikel"), QStringLiteral("Artikel anlegen"), true, eltern), m_kasse(kasse) {
+    : shell::Reiter(QStringLiteral("ts_artikel"), QStringLiteral("Artikel anlegen"), true, eltern),
+      m_kasse(kasse) {
     Einstellungen& e = kasse.einstellungen();
     auto* l = new QVBoxLayout(this);
 
@@ -62,8 +64,10 @@ ArtikelReiter::ArtikelReiter(shell::Kasse& kasse, QWidget* eltern)
         b->setMinimumHeight(48);
         kl->addWidget(b);
     }
-    connect(artikel, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_artikelClick(); }); });
-    connect(aussteller, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_AustellerClick(); }); });
+    connect(artikel, &QPushButton::clicked, this,
+            [this] { shell::sicher(this, [this] { btn_artikelClick(); }); });
+    connect(aussteller, &QPushButton::clicked, this,
+            [this] { shell::sicher(this, [this] { btn_AustellerClick(); }); });
     l->addWidget(kopf);
 
     auto* import = new QGroupBox(QStringLiteral("Artikel importieren"), this);
@@ -89,7 +93,8 @@ ArtikelReiter::ArtikelReiter(shell::Kasse& kasse, QWidget* eltern)
     tausender->setMaxLength(1);
     shell::EinstellungBinder::binden(tausender, e, "Text");
     m_zeichensatz = benannt(new QComboBox(import), "cb_zeichensatz");
-    m_zeichensatz->addItems({QStringLiteral("erkennen"), QStringLiteral("UTF-8"), QStringLiteral("Windows-1252 (ANSI)")});
+    m_zeichensatz->addItems(
+        {QStringLiteral("erkennen"), QStringLiteral("UTF-8"), QStringLiteral("Windows-1252 (ANSI)")});
     shell::EinstellungBinder::binden(m_zeichensatz, e, "ItemIndex");
     g->addWidget(new QLabel(QStringLiteral("Daten ab Zeile"), import), 1, 0);
     g->addWidget(ab, 1, 1);
@@ -121,7 +126,8 @@ ArtikelReiter::ArtikelReiter(shell::Kasse& kasse, QWidget* eltern)
 
     m_start = benannt(new QPushButton(QStringLiteral("Artikelimport starten"), import), "btn_uebergeben");
     m_start->setMinimumHeight(40);
-    connect(m_start, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_uebergebenClick(); }); });
+    connect(m_start, &QPushButton::clicked, this,
+            [this] { shell::sicher(this, [this] { btn_uebergebenClick(); }); });
     m_fortschritt = benannt(new QProgressBar(import), "pb_fortschritt");
     m_fortschritt->setValue(0);
     m_satz = benannt(new QLabel(QStringLiteral("0"), import), "lbl_satz");
@@ -152,10 +158,13 @@ ArtikelReiter::ArtikelReiter(shell::Kasse& kasse, QWidget* eltern)
     l->addWidget(m_sql, 1);
     l->addStretch(0);
 
-    connect(&kasse, &shell::Kasse::stammdatenGeaendert, this, [this] { shell::sicher(this, [this] { ausstellerLaden(); }); });
+    connect(&kasse, &shell::Kasse::stammdatenGeaendert, this,
+            [this] { shell::sicher(this, [this] { ausstellerLaden(); }); });
 }
 
-void ArtikelReiter::starten() { ausstellerLaden(); }
+void ArtikelReiter::starten() {
+    ausstellerLaden();
+}
 
 void ArtikelReiter::betreten() {
     shell::sicher(this, [this] { ausstellerLaden(); });
@@ -165,14 +174,17 @@ void ArtikelReiter::ausstellerLaden() {
     if (!m_kasse.datenbank().hauptOffen()) return;
     const QVariant vorher = m_aussteller->currentData();
     m_aussteller->clear();
-    for (const Aussteller& a : Ausstellerpflege(m_kasse.datenbank()).liste()) m_aussteller->addItem(a.Name_AG, a.Artikelgruppe);
+    for (const Aussteller& a : Ausstellerpflege(m_kasse.datenbank()).liste())
+        m_aussteller->addItem(a.Name_AG, a.Artikelgruppe);
     int i = vorher.isValid() ? m_aussteller->findData(vorher) : -1;
     if (i < 0) i = m_aussteller->findText(QStringLiteral("Allgemein"));
     if (i < 0) i = m_aussteller->findData(Ausstellerpflege::kStandard);
     m_aussteller->setCurrentIndex(std::max(0, i));
 }
 
-void ArtikelReiter::btn_artikelClick() { Tfrm_artikelzuordnen::pflegen(m_kasse, this); }
+void ArtikelReiter::btn_artikelClick() {
+    Tfrm_artikelzuordnen::pflegen(m_kasse, this);
+}
 
 void ArtikelReiter::btn_AustellerClick() {
     Tfrm_artikelgruppezuordnen::oeffnen(m_kasse, this);
@@ -185,8 +197,9 @@ void ArtikelReiter::btn_AustellerClick() {
 
 void ArtikelReiter::dateiWaehlen() {
     const QString start = QFileInfo(m_datei->text()).absolutePath();
-    const QString datei = QFileDialog::getOpenFileName(this, QStringLiteral("Artikeldatei"), start,
-                                                       QStringLiteral("Alle Dateien (*.*);;CSV Dateien (*.csv)"));
+    const QString datei =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Artikeldatei"), start,
+                                     QStringLiteral("Alle Dateien (*.*);;CSV Dateien (*.csv)"));
     if (!datei.isEmpty()) m_datei->setText(datei);
 }
 
@@ -231,12 +244,16 @@ void ArtikelReiter::btn_uebergebenClick() {
     }
     m_protokoll->setPlainText(zeilen.join(QLatin1Char('\n')));
     m_protokoll->setVisible(!zeilen.isEmpty());
-    m_ergebnis->setText(r.lauf.erfolgreich ? r.zusammenfassung()
-                                           : QStringLiteral("Nichts wurde gespeichert (Fehler in Zeile %1).").arg(r.lauf.zeile));
+    m_ergebnis->setText(
+        r.lauf.erfolgreich
+            ? r.zusammenfassung()
+            : QStringLiteral("Nichts wurde gespeichert (Fehler in Zeile %1).").arg(r.lauf.zeile));
     if (r.lauf.erfolgreich) emit m_kasse.stammdatenGeaendert();
     if (!r.lauf.meldung.isEmpty()) {
-        if (r.lauf.erfolgreich) shell::Meldungen::zeigen(this, r.lauf.meldung);
-        else shell::Meldungen::fehler(this, r.lauf.meldung);
+        if (r.lauf.erfolgreich)
+            shell::Meldungen::zeigen(this, r.lauf.meldung);
+        else
+            shell::Meldungen::fehler(this, r.lauf.meldung);
     }
 }
 

@@ -21,7 +21,7 @@ namespace masterdata {
 // the article import from a delimited text file, and the hidden SQL panel.
 class ArtikelReiter : public shell::Reiter {
     Q_OBJECT
-public:
+  public:
     explicit ArtikelReiter(shell::Kasse& kasse, QWidget* eltern = nullptr);
 
     void starten() override;
@@ -33,7 +33,7 @@ public:
     void btn_uebergebenClick();
     void dateiWaehlen();
 
-private:
+  private:
     void ausstellerLaden();
 
     shell::Kasse& m_kasse;

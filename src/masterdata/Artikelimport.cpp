@@ -28,9 +28,48 @@ std::optional<Prozent> satzLesen(const QString& text) {
     if (t.isEmpty()) return std::nullopt;
     Prozent p;
     if (Prozent::ausText(t, p)) return p;
-    if (!t.contains(QLatin1Char(',')) && Prozent::ausText(QString(t).replace(QLatin1Char('.'), QLatin1Char(',')), p)) return p;
+    if (!t.contains(QLatin1Char(',')) &&
+        Prozent::ausText(QString(t).replace(QLatin1Char('.'), QLatin1Char(',')), p))
+        return p;
     return std::nullopt;
 }
+
+// One of our own default values as an SQL literal: the insert of a new article
+// binds only what the line brings, the defaults are part of the statement.
+QString literal(const QVariant& w) {
+    switch (w.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return QString::number(w.toLongLong());
+    case QMetaType::Double:
+        return QString::number(w.toDouble(), 'g', 17);
+    default:
+        return QLatin1Char('\'') + w.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+               QLatin1Char('\'');
+    }
+}
+
+// A larger page cache while the import runs: the article table and its indexes
+// stay in memory instead of going to the file between the lines.
+class Seitencache {
+  public:
+    explicit Seitencache(data::Verbindung& v) : m_v(v) {
+        if (m_v.dialekt().name() != QLatin1String("sqlite")) return;
+        m_alt = m_v.wert(QStringLiteral("PRAGMA cache_size"));
+        m_v.ausfuehren(QStringLiteral("PRAGMA cache_size = -65536"));
+    }
+    ~Seitencache() {
+        if (!m_alt.isValid()) return;
+        try {
+            m_v.ausfuehren(QStringLiteral("PRAGMA cache_size = %1").arg(m_alt.toLongLong()));
+        } catch (...) {
+        }
+    }
+
+  private:
+    data::Verbindung& m_v;
+    QVariant m_alt;
+};
 
 } // namespace
 
@@ -68,7 +107,8 @@ bool Artikelimport::PreisLesen(const QString& feld, QChar tausender, Geld& preis
     return Geld::ausText(t, preis);
 }
 
-Importergebnis Artikelimport::ausfuehren(const Importeinstellungen& s, const maintenance::Fortschrittsanzeige& fortschritt) {
+Importergebnis Artikelimport::ausfuehren(const Importeinstellungen& s,
+                                         const maintenance::Fortschrittsanzeige& fortschritt) {
     Importergebnis r;
     Ausstellerpflege aussteller(m_dm);
     aussteller.standardSicherstellen();
@@ -81,29 +121,62 @@ Importergebnis Artikelimport::ausfuehren(const Importeinstellungen& s, const mai
     data::Verbindung& v = m_dm.haupt();
     // The settings' rates once per run; an unreadable one stays empty.
     std::array<std::optional<Prozent>, 4> saetze;
-    const char* const satzSchluessel[] = {"ed_mwst_a.Text", "ed_mwst_b.Text", "ed_mwst_c.Text", "ed_mwst_d.Text"};
+    const char* const satzSchluessel[] = {"ed_mwst_a.Text", "ed_mwst_b.Text", "ed_mwst_c.Text",
+                                          "ed_mwst_d.Text"};
     for (int i = 0; i < 4; ++i) {
         const QString t = m_e.text(QLatin1String(satzSchluessel[i]));
         saetze[i] = t.trimmed().isEmpty() ? std::optional<Prozent>(Prozent()) : satzLesen(t);
     }
 
     // One statement updates an existing article; a new one is appended from the defaults.
-    QString aenderung = QStringLiteral("update Artikelstamm set Name_AR = ?, Einheit = ?, Suchbegriff = ?, Buttontext1 = ?");
+    QString aenderung =
+        QStringLiteral("update Artikelstamm set Name_AR = ?, Einheit = ?, Suchbegriff = ?, Buttontext1 = ?");
     if (s.spalteBarcode > 0) aenderung += QStringLiteral(", EANCode = ?");
-    if (s.spaltePreis > 0) aenderung += QStringLiteral(", Preis1 = ?, Preis2 = ?, Preis3 = ?, Preis4 = ?, Preis5 = ?, Preis6 = ?");
+    if (s.spaltePreis > 0)
+        aenderung +=
+            QStringLiteral(", Preis1 = ?, Preis2 = ?, Preis3 = ?, Preis4 = ?, Preis5 = ?, Preis6 = ?");
     if (s.spalteMwSt > 0) aenderung += QStringLiteral(", MWST = ?");
     aenderung += QStringLiteral(" where Artikel = ?");
 
-    const data::Tabellenschema schema(QStringLiteral("Artikelstamm"), v.spalten(QStringLiteral("Artikelstamm")));
-    data::Satz neuerSatz(schema);
-    NeuerArtikelStandard(neuerSatz, s.aussteller, true);
-    const int iArtikel = schema.pflicht(u"Artikel"), iName = schema.pflicht(u"Name_AR"),
-              iSuch = schema.pflicht(u"Suchbegriff"), iKnopf = schema.pflicht(u"Buttontext1"),
-              iEan = schema.pflicht(u"EANCode"), iMwst = schema.pflicht(u"MWST"),
-              iPlatz = schema.pflicht(u"ReihenfolgeInGruppe");
-    std::array<int, 6> iPreis{};
-    for (int i = 0; i < 6; ++i) iPreis[i] = schema.pflicht(QStringLiteral("Preis%1").arg(i + 1));
+    const data::Tabellenschema schema(QStringLiteral("Artikelstamm"),
+                                      v.spalten(QStringLiteral("Artikelstamm")));
+    data::Satz vorlage(schema);
+    NeuerArtikelStandard(vorlage, s.aussteller, true);
+    // The columns a line fills, in the order the insert binds them.
+    enum { Artikel, Name, Such, Knopf, Ean, Mwst, Preis1, Platz = Preis1 + 6, Anlage, Anzahl };
+    const QStringList gebunden{QStringLiteral("Artikel"),
+                               QStringLiteral("Name_AR"),
+                               QStringLiteral("Suchbegriff"),
+                               QStringLiteral("Buttontext1"),
+                               QStringLiteral("EANCode"),
+                               QStringLiteral("MWST"),
+                               QStringLiteral("Preis1"),
+                               QStringLiteral("Preis2"),
+                               QStringLiteral("Preis3"),
+                               QStringLiteral("Preis4"),
+                               QStringLiteral("Preis5"),
+                               QStringLiteral("Preis6"),
+                               QStringLiteral("ReihenfolgeInGruppe"),
+                               QStringLiteral("Anlagedatum")};
+    QStringList spalten, platzhalter;
+    for (const QString& g : gebunden) {
+        schema.pflicht(g);
+        spalten << g;
+        platzhalter << QStringLiteral("?");
+    }
+    for (int i = 0; i < schema.anzahl(); ++i) {
+        const QString& name = schema.spalten().at(i);
+        if (!vorlage.gesetzt(i) || gebunden.contains(name, Qt::CaseInsensitive)) continue;
+        spalten << name;
+        platzhalter << literal(vorlage.wert(i));
+    }
+    const QString einfuegen =
+        QStringLiteral("insert into Artikelstamm (%1) values (%2)")
+            .arg(spalten.join(QStringLiteral(", ")), platzhalter.join(QStringLiteral(", ")));
+    QVariantList neu(Anzahl);
+    neu[Anlage] = vorlage.wert(u"Anlagedatum");
     std::optional<int> platz; // the exhibitor's next free slot, found with the first new article
+    Seitencache cache(v);
 
     const int erste = std::max(1, s.abZeile);
     maintenance::TImport imp;
@@ -119,7 +192,9 @@ Importergebnis Artikelimport::ausfuehren(const Importeinstellungen& s, const mai
         const QStringList f = maintenance::FelderTeilen(zeile, s.trenner);
         auto feld = [&f](int k) -> const QString& {
             if (k > f.size())
-                throw Fehler(QStringLiteral("Die Zeile hat keine Spalte Feld%1 (nur %2 Felder).").arg(k).arg(f.size() - 1));
+                throw Fehler(QStringLiteral("Die Zeile hat keine Spalte Feld%1 (nur %2 Felder).")
+                                 .arg(k)
+                                 .arg(f.size() - 1));
             return f.at(k - 1);
         };
         auto ablehnen = [&](const QString& grund) {
@@ -146,19 +221,23 @@ Importergebnis Artikelimport::ausfuehren(const Importeinstellungen& s, const mai
             const std::optional<Prozent> satz = satzLesen(feld(s.spalteMwSt));
             for (int i = 0; i < 4 && satz; ++i) {
                 if (!saetze[i]) {
-                    r.protokoll << QStringLiteral("Zeile %1.Mehrwertsteuerwert konnte nicht gelesen werden!").arg(n);
+                    r.protokoll
+                        << QStringLiteral("Zeile %1.Mehrwertsteuerwert konnte nicht gelesen werden!").arg(n);
                     break;
                 }
                 if (*saetze[i] == *satz) mwst = i + 1;
             }
-            if (!satz) r.protokoll << QStringLiteral("Zeile %1.Mehrwertsteuerwert konnte nicht gelesen werden!").arg(n);
+            if (!satz)
+                r.protokoll
+                    << QStringLiteral("Zeile %1.Mehrwertsteuerwert konnte nicht gelesen werden!").arg(n);
         }
 
         werte.clear();
         werte << name << QString() << such << name;
         if (s.spalteBarcode > 0) werte << ean;
         if (s.spaltePreis > 0)
-            for (int i = 0; i < 6; ++i) werte << preis.alsDouble();
+            for (int i = 0; i < 6; ++i)
+                werte << preis.alsDouble();
         if (s.spalteMwSt > 0) werte << mwst;
         werte << artikel;
         if (v.ausfuehren(aenderung, werte) > 0) {
@@ -167,15 +246,16 @@ Importergebnis Artikelimport::ausfuehren(const Importeinstellungen& s, const mai
             return;
         }
         if (!platz) platz = Artikelpflege(m_dm, m_e).naechsterPlatz(s.aussteller);
-        neuerSatz.setzen(iArtikel, artikel);
-        neuerSatz.setzen(iName, name);
-        neuerSatz.setzen(iSuch, such);
-        neuerSatz.setzen(iKnopf, name);
-        neuerSatz.setzen(iEan, ean);
-        neuerSatz.setzen(iMwst, mwst);
-        for (int i = 0; i < 6; ++i) neuerSatz.setzen(iPreis[i], preis.alsDouble());
-        neuerSatz.setzen(iPlatz, (*platz)++);
-        v.einfuegen(neuerSatz);
+        neu[Artikel] = artikel;
+        neu[Name] = name;
+        neu[Such] = such;
+        neu[Knopf] = name;
+        neu[Ean] = ean;
+        neu[Mwst] = mwst;
+        for (int i = 0; i < 6; ++i)
+            neu[Preis1 + i] = preis.alsDouble();
+        neu[Platz] = (*platz)++;
+        v.ausfuehren(einfuegen, neu);
         ++r.neu;
     };
     aussteller.platzSicherstellen(s.aussteller);

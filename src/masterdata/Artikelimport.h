@@ -48,18 +48,19 @@ struct Importergebnis {
 // Loads register articles from a delimited text file: an existing number is
 // updated, a new one appended with the import's defaults, all in one transaction.
 class Artikelimport {
-public:
+  public:
     Artikelimport(data::Tdm_datenbank& dm, const basis::Einstellungen& e) : m_dm(dm), m_e(e) {}
 
     // Raises Fehler with the message for a missing file or missing column choices;
     // errors while reading come back in the result, with everything rolled back.
-    Importergebnis ausfuehren(const Importeinstellungen& s, const maintenance::Fortschrittsanzeige& fortschritt = {});
+    Importergebnis ausfuehren(const Importeinstellungen& s,
+                              const maintenance::Fortschrittsanzeige& fortschritt = {});
 
     // A price as the file writes it: thousands separator removed, empty = 0.
     // False when it is no amount.
     static bool PreisLesen(const QString& feld, QChar tausender, basis::Geld& preis);
 
-private:
+  private:
     data::Tdm_datenbank& m_dm;
     const basis::Einstellungen& m_e;
 };

@@ -12,8 +12,9 @@ namespace masterdata {
 
 namespace {
 
-const char* const kPraefixe[] = {"ed_prefixbarcode1.Text",      "ed_prefixbarcode2.Text",      "ed_prefixbarcode3.Text",
-                                 "ed_prefixbarcode1preis.Text", "ed_prefixbarcode2preis.Text", "ed_prefixbarcode3preis.Text"};
+const char* const kPraefixe[] = {"ed_prefixbarcode1.Text",      "ed_prefixbarcode2.Text",
+                                 "ed_prefixbarcode3.Text",      "ed_prefixbarcode1preis.Text",
+                                 "ed_prefixbarcode2preis.Text", "ed_prefixbarcode3preis.Text"};
 
 const char* const kListenspalten[] = {"Artikel", "Name_AR", "Preis1", "EANCode"};
 
@@ -47,7 +48,8 @@ Kassenartikel Kassenartikel::aus(const data::Zeile& z) {
     a.Buttontext1 = z.wert(u"Buttontext1").toString();
     a.Buttontext2 = z.wert(u"Buttontext2").toString();
     a.Suchbegriff = z.wert(u"Suchbegriff").toString();
-    for (int i = 0; i < 6; ++i) a.Preis[i] = Geld::ausDouble(z.wert(QStringLiteral("Preis%1").arg(i + 1)).toDouble());
+    for (int i = 0; i < 6; ++i)
+        a.Preis[i] = Geld::ausDouble(z.wert(QStringLiteral("Preis%1").arg(i + 1)).toDouble());
     a.MWST = z.wert(u"MWST").toInt();
     a.Artikelgruppe = z.wert(u"Artikelgruppe").toInt();
     a.ReihenfolgeInGruppe = z.wert(u"ReihenfolgeInGruppe").toInt();
@@ -59,35 +61,80 @@ Kassenartikel Kassenartikel::aus(const data::Zeile& z) {
 }
 
 void NeuerArtikelStandard(data::Satz& s, int aussteller, bool import) {
-    for (const char* n :
-         {"Artikel", "Suchbegriff", "BenutzerSession", "EANCode", "Bildpfad", "Lagerort", "Lieferant1Name",
-          "FremdartikelnummerLieferant1", "Lieferant2Name", "FremdartikelnummerLieferant2", "Name_AR_e", "Name_AR_f",
-          "Name_AR_s", "Name_AR_n", "Beschreibung_AR_e", "Beschreibung_AR_f", "Beschreibung_AR_s", "Beschreibung_AR_n",
-          "Sonstiges1", "Sonstiges2", "Sonstiges3", "Sonstiges4", "Sonstiges5", "Hauptnummer", "Subnummer",
-          "Buttontext1", "Buttontext2", "BestandSammelArtikel", "BestandSammelArtikel2", "BestandSammelArtikel3",
-          "BestandSammelArtikel4", "BestandSammelArtikel5", "Einheit"})
+    for (const char* n : {"Artikel",
+                          "Suchbegriff",
+                          "BenutzerSession",
+                          "EANCode",
+                          "Bildpfad",
+                          "Lagerort",
+                          "Lieferant1Name",
+                          "FremdartikelnummerLieferant1",
+                          "Lieferant2Name",
+                          "FremdartikelnummerLieferant2",
+                          "Name_AR_e",
+                          "Name_AR_f",
+                          "Name_AR_s",
+                          "Name_AR_n",
+                          "Beschreibung_AR_e",
+                          "Beschreibung_AR_f",
+                          "Beschreibung_AR_s",
+                          "Beschreibung_AR_n",
+                          "Sonstiges1",
+                          "Sonstiges2",
+                          "Sonstiges3",
+                          "Sonstiges4",
+                          "Sonstiges5",
+                          "Hauptnummer",
+                          "Subnummer",
+                          "Buttontext1",
+                          "Buttontext2",
+                          "BestandSammelArtikel",
+                          "BestandSammelArtikel2",
+                          "BestandSammelArtikel3",
+                          "BestandSammelArtikel4",
+                          "BestandSammelArtikel5",
+                          "Einheit"})
         setzen(s, n, QString());
     for (const char* n : {"ErloesKontoInland", "ErloesKontoAusland", "ErloesKontoEU"})
         setzen(s, n, import ? QString() : QStringLiteral("0"));
     setzen(s, "Seriennummer", QStringLiteral("0"));
-    for (const char* n : {"Preis1", "Preis2", "Preis3", "Preis4", "Preis5", "Preis6", "Einkaufspreis",
-                          "Betrag_Verminderung_1", "Betrag_Verminderung_2", "Betrag_Verminderung_3",
-                          "Menge_Verminderung_1", "Menge_Verminderung_2", "Menge_Verminderung_3", "Lagerbestand",
-                          "Lieferant1Einkaufspreis", "Lieferant2Einkaufspreis", "SammelArtikelUmrechnung",
-                          "SammelArtikelUmrechnung2", "SammelArtikelUmrechnung3", "SammelArtikelUmrechnung4",
+    for (const char* n : {"Preis1",
+                          "Preis2",
+                          "Preis3",
+                          "Preis4",
+                          "Preis5",
+                          "Preis6",
+                          "Einkaufspreis",
+                          "Betrag_Verminderung_1",
+                          "Betrag_Verminderung_2",
+                          "Betrag_Verminderung_3",
+                          "Menge_Verminderung_1",
+                          "Menge_Verminderung_2",
+                          "Menge_Verminderung_3",
+                          "Lagerbestand",
+                          "Lieferant1Einkaufspreis",
+                          "Lieferant2Einkaufspreis",
+                          "SammelArtikelUmrechnung",
+                          "SammelArtikelUmrechnung2",
+                          "SammelArtikelUmrechnung3",
+                          "SammelArtikelUmrechnung4",
                           "SammelArtikelUmrechnung5"})
         setzen(s, n, 0.0);
-    for (int i = 1; i <= 30; ++i) setzen(s, QStringLiteral("Lager%1").arg(i).toLatin1().constData(), 0.0);
-    for (const char* n : {"Mindestbestand", "UmrechnungAEHinWEH"}) setzen(s, n, 1.0);
-    for (const char* n : {"Markierung", "BildAufRechnung", "BildAufLieferschein", "BildAufAuftrag", "BildAufAngebot",
-                          "BildAufBestellung", "Lagerfuehrung", "Lieferant1", "Lieferant2", "IstKuechenArtikel",
-                          "IstSchankArtikel", "IstFavorit", "IstBeilage", "NichtSteuerpflichtig", "OrderManFarbe",
-                          "HatSeriennummern", "PLU", "AnzahlTickets", "Preiskalkulation"})
-        setzen(s, n, 0);
+    for (int i = 1; i <= 30; ++i)
+        setzen(s, QStringLiteral("Lager%1").arg(i).toLatin1().constData(), 0.0);
+    for (const char* n : {"Mindestbestand", "UmrechnungAEHinWEH"})
+        setzen(s, n, 1.0);
     for (const char* n :
-         {"MWST", "Skontofaehig", "Rabattfaehig", "Aktiv", "IstKassaArtikel", "PreisAenderbar", "BildAufKasse"})
+         {"Markierung", "BildAufRechnung", "BildAufLieferschein", "BildAufAuftrag", "BildAufAngebot",
+          "BildAufBestellung", "Lagerfuehrung", "Lieferant1", "Lieferant2", "IstKuechenArtikel",
+          "IstSchankArtikel", "IstFavorit", "IstBeilage", "NichtSteuerpflichtig", "OrderManFarbe",
+          "HatSeriennummern", "PLU", "AnzahlTickets", "Preiskalkulation"})
+        setzen(s, n, 0);
+    for (const char* n : {"MWST", "Skontofaehig", "Rabattfaehig", "Aktiv", "IstKassaArtikel",
+                          "PreisAenderbar", "BildAufKasse"})
         setzen(s, n, 1);
-    for (const char* n : {"ID_GS", "Favoritenreihenfolge", "ReihenfolgeInGruppe"}) setzen(s, n, -1);
+    for (const char* n : {"ID_GS", "Favoritenreihenfolge", "ReihenfolgeInGruppe"})
+        setzen(s, n, -1);
     setzen(s, "ButtonFarbe", 12632256);
     setzen(s, "Anlagedatum", QDateTime::currentDateTime());
     setzen(s, "Artikelgruppe", aussteller);
@@ -108,15 +155,18 @@ QList<Artikellistenzeile> Artikelpflege::liste(const QString& suchtext, Sortieru
                                 .arg(QLatin1String(kListenspalten[spalte]),
                                      sortierung.absteigend ? QStringLiteral("DESC") : QStringLiteral("ASC"));
     const QString text = suchtext.trimmed();
-    const QString kopf = QStringLiteral("select Artikel, Name_AR, Preis1, EANCode from Artikelstamm\nwhere\nIstKassaArtikel = 1");
+    const QString kopf = QStringLiteral(
+        "select Artikel, Name_AR, Preis1, EANCode from Artikelstamm\nwhere\nIstKassaArtikel = 1");
     const QList<data::Zeile> zeilen =
-        text.isEmpty() ? m_dm.haupt().lesen(kopf + ordnung)
-                       : m_dm.haupt().lesen(kopf + QStringLiteral(" and Suchbegriff like ? escape '\\'") + ordnung,
-                                            {praefixMuster(text)});
+        text.isEmpty()
+            ? m_dm.haupt().lesen(kopf + ordnung)
+            : m_dm.haupt().lesen(kopf + QStringLiteral(" and Suchbegriff like ? escape '\\'") + ordnung,
+                                 {praefixMuster(text)});
     QList<Artikellistenzeile> l;
     l.reserve(zeilen.size());
     for (const data::Zeile& z : zeilen)
-        l << Artikellistenzeile{z[0].toString(), z[1].toString(), z[3].toString(), Geld::ausDouble(z[2].toDouble())};
+        l << Artikellistenzeile{z[0].toString(), z[1].toString(), z[3].toString(),
+                                Geld::ausDouble(z[2].toDouble())};
     return l;
 }
 
@@ -128,9 +178,10 @@ std::optional<Kassenartikel> Artikelpflege::lesen(const QString& artikel) const 
 }
 
 int Artikelpflege::naechsterPlatz(int aussteller) const {
-    const QVariant letzter = m_dm.haupt().wert(
-        QStringLiteral("select MAX(ReihenfolgeInGruppe) from Artikelstamm where Artikelgruppe = ? and IstKassaArtikel = 1"),
-        {aussteller});
+    const QVariant letzter =
+        m_dm.haupt().wert(QStringLiteral("select MAX(ReihenfolgeInGruppe) from Artikelstamm where "
+                                         "Artikelgruppe = ? and IstKassaArtikel = 1"),
+                          {aussteller});
     return std::max(1, letzter.toInt() + 1);
 }
 
@@ -171,7 +222,9 @@ QString Artikelpflege::Protokolltext(const Kassenartikel* alt, const Kassenartik
     if (alt) {
         for (int i = 0; i < 6; ++i)
             if (alt->Preis[i] != neu.Preis[i])
-                t += QStringLiteral(" Preis%1 %2>%3").arg(i + 1).arg(alt->Preis[i].text(), neu.Preis[i].text());
+                t += QStringLiteral(" Preis%1 %2>%3")
+                         .arg(i + 1)
+                         .arg(alt->Preis[i].text(), neu.Preis[i].text());
         if (alt->Artikelgruppe != neu.Artikelgruppe)
             t += QStringLiteral(" Artikelgruppe %1>%2").arg(alt->Artikelgruppe).arg(neu.Artikelgruppe);
     }
@@ -187,7 +240,8 @@ bool Artikelpflege::speichern(Kassenartikel& a, const std::optional<Kassenartike
     data::Verbindung& v = m_dm.haupt();
     const QString vorher = alt ? alt->Artikel : QString();
     if ((!alt || vorher != a.Artikel) &&
-        v.wert(QStringLiteral("select count(*) from Artikelstamm where Artikel = ?"), {a.Artikel}).toInt() > 0)
+        v.wert(QStringLiteral("select count(*) from Artikelstamm where Artikel = ?"), {a.Artikel}).toInt() >
+            0)
         throw Fehler(QStringLiteral("Die Artikelnummer %1 ist schon vergeben.").arg(a.Artikel));
 
     const QDateTime jetzt = QDateTime::currentDateTime();
@@ -200,7 +254,8 @@ bool Artikelpflege::speichern(Kassenartikel& a, const std::optional<Kassenartike
     setzen(s, "Suchbegriff", a.Suchbegriff);
     setzen(s, "Buttontext1", a.Buttontext1.left(50));
     setzen(s, "Buttontext2", a.Buttontext2.left(50));
-    for (int i = 0; i < 6; ++i) setzen(s, QStringLiteral("Preis%1").arg(i + 1).toLatin1().constData(), a.Preis[i].alsDouble());
+    for (int i = 0; i < 6; ++i)
+        setzen(s, QStringLiteral("Preis%1").arg(i + 1).toLatin1().constData(), a.Preis[i].alsDouble());
     setzen(s, "MWST", a.MWST);
     setzen(s, "Artikelgruppe", a.Artikelgruppe);
     setzen(s, "ReihenfolgeInGruppe", a.ReihenfolgeInGruppe);
@@ -225,7 +280,8 @@ bool Artikelpflege::speichern(Kassenartikel& a, const std::optional<Kassenartike
             werte << s.wert(i);
         }
         werte << vorher;
-        v.ausfuehren(QStringLiteral("update Artikelstamm set %1 where Artikel = ?").arg(zuweisungen.join(QStringLiteral(", "))),
+        v.ausfuehren(QStringLiteral("update Artikelstamm set %1 where Artikel = ?")
+                         .arg(zuweisungen.join(QStringLiteral(", "))),
                      werte);
     }
     m_dm.ProtokollEintragen(m_benutzer, Protokolltext(alt ? &*alt : nullptr, a), jetzt);

@@ -51,7 +51,7 @@ void NeuerArtikelStandard(data::Satz& s, int aussteller, bool import);
 // Register articles (IstKassaArtikel = 1): list and search, new, store with
 // the audit text, delete.
 class Artikelpflege {
-public:
+  public:
     Artikelpflege(data::Tdm_datenbank& dm, const basis::Einstellungen& e, QString benutzer = {});
 
     // Articles whose search term starts with the text (every register article
@@ -86,7 +86,7 @@ public:
     // descending on the same column; the price column cannot be sorted.
     static std::optional<Sortierung> Titelklick(int spalte, Sortierung aktuell);
 
-private:
+  private:
     data::Tdm_datenbank& m_dm;
     const basis::Einstellungen& m_e;
     QString m_benutzer;

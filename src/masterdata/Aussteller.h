@@ -18,7 +18,7 @@ struct Aussteller {
 // The register's exhibitors (groups with IstKassaGruppe = 1). Exhibitor 1 is
 // the standard exhibitor and stays.
 class Ausstellerpflege {
-public:
+  public:
     static constexpr int kStandard = 1;
 
     explicit Ausstellerpflege(data::Tdm_datenbank& dm) : m_dm(dm) {}
@@ -39,7 +39,7 @@ public:
     // An exhibitor without a slot gets the next one, so its articles can be reached on the register.
     void platzSicherstellen(int nummer);
 
-private:
+  private:
     data::Tdm_datenbank& m_dm;
 };
 

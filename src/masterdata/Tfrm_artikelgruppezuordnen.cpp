@@ -53,7 +53,8 @@ Tfrm_artikelgruppezuordnen::Tfrm_artikelgruppezuordnen(shell::Kasse& kasse, QWid
     connect(m_name, &QLineEdit::textEdited, this, [this] { bearbeitet(); });
     m_platz->setObjectName(QStringLiteral("ed_reihenfolge"));
     m_platz->setRange(-1, 32767);
-    m_platz->setToolTip(QStringLiteral("Platz des Knopfes auf den Ausstellerseiten der Kasse (ab 1; 0 oder -1: nicht gezeigt)"));
+    m_platz->setToolTip(QStringLiteral(
+        "Platz des Knopfes auf den Ausstellerseiten der Kasse (ab 1; 0 oder -1: nicht gezeigt)"));
     connect(m_platz, &QSpinBox::valueChanged, this, [this] {
         if (!m_fuellen) bearbeitet();
     });
@@ -67,12 +68,15 @@ Tfrm_artikelgruppezuordnen::Tfrm_artikelgruppezuordnen(shell::Kasse& kasse, QWid
     auto* abbrechen = knopf("btn_abbrechen", QStringLiteral("Abbrechen"), this);
     auto* schliessen = knopf("btn_cancel", QStringLiteral("Schliessen"), this);
     connect(neu, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_neuClick(); }); });
-    connect(loeschen, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_loeschenClick(); }); });
-    connect(abbrechen, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_abbrechenClick(); }); });
+    connect(loeschen, &QPushButton::clicked, this,
+            [this] { shell::sicher(this, [this] { btn_loeschenClick(); }); });
+    connect(abbrechen, &QPushButton::clicked, this,
+            [this] { shell::sicher(this, [this] { btn_abbrechenClick(); }); });
     connect(schliessen, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* knoepfe = new QHBoxLayout;
-    for (QPushButton* b : {neu, loeschen, abbrechen, schliessen}) knoepfe->addWidget(b);
+    for (QPushButton* b : {neu, loeschen, abbrechen, schliessen})
+        knoepfe->addWidget(b);
     auto* l = new QVBoxLayout(this);
     l->addWidget(m_grid, 1);
     l->addLayout(felder);
@@ -105,12 +109,16 @@ void Tfrm_artikelgruppezuordnen::laden(int auswahl) {
         m_grid->setItem(i, 0, item);
         if (m_liste.at(i).Artikelgruppe == auswahl) zeile = i;
     }
-    if (zeile >= 0) m_grid->selectRow(zeile);
-    else m_grid->clearSelection();
+    if (zeile >= 0)
+        m_grid->selectRow(zeile);
+    else
+        m_grid->clearSelection();
     m_fuellen = false;
     m_zustand = Zustand::Anzeigen;
-    if (zeile >= 0) m_aktuell = m_liste.at(zeile);
-    else m_aktuell = Aussteller{};
+    if (zeile >= 0)
+        m_aktuell = m_liste.at(zeile);
+    else
+        m_aktuell = Aussteller{};
     zeigen();
 }
 

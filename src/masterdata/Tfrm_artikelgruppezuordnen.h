@@ -17,7 +17,7 @@ namespace masterdata {
 // stored change refills the register's group buttons.
 class Tfrm_artikelgruppezuordnen : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit Tfrm_artikelgruppezuordnen(shell::Kasse& kasse, QWidget* eltern = nullptr);
     // Opens the form modally and frees it afterwards.
     static void oeffnen(shell::Kasse& kasse, QWidget* eltern);
@@ -28,11 +28,11 @@ public:
     // Stores a pending new or changed exhibitor; an empty name is dropped.
     void posten();
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
     void done(int ergebnis) override;
 
-private:
+  private:
     enum class Zustand { Anzeigen, Einfuegen, Bearbeiten };
     void laden(int auswahl);
     void zeigen();

@@ -26,7 +26,7 @@ namespace masterdata {
 
 // The grid's rows: number, name, price, barcode.
 class Artikelmodell : public QAbstractTableModel {
-public:
+  public:
     using QAbstractTableModel::QAbstractTableModel;
     void setzen(QList<Artikellistenzeile> zeilen) {
         beginResetModel();
@@ -41,10 +41,14 @@ public:
         if (rolle == Qt::TextAlignmentRole && i.column() == 2) return int(Qt::AlignRight | Qt::AlignVCenter);
         if (rolle != Qt::DisplayRole) return {};
         switch (i.column()) {
-        case 0: return z.Artikel;
-        case 1: return z.Name_AR;
-        case 2: return z.Preis1.text();
-        default: return z.EANCode;
+        case 0:
+            return z.Artikel;
+        case 1:
+            return z.Name_AR;
+        case 2:
+            return z.Preis1.text();
+        default:
+            return z.EANCode;
         }
     }
     QVariant headerData(int s, Qt::Orientation o, int rolle) const override {
@@ -53,7 +57,7 @@ public:
         return QLatin1String(titel[s]);
     }
 
-private:
+  private:
     QList<Artikellistenzeile> m_zeilen;
 };
 
@@ -71,9 +75,9 @@ QPushButton* knopf(const char* name, const QString& text, QWidget* eltern) {
 const struct {
     const char* name;
     int wert;
-} kFarben[] = {{"Silber", 12632256}, {"Weiß", 16777215}, {"Gelb", 65535},       {"Orange", 33023},
-               {"Rot", 255},         {"Rosa", 16761087}, {"Hellgrün", 8454016}, {"Grün", 32768},
-               {"Hellblau", 16776960}, {"Blau", 16711680}, {"Lila", 16711808},   {"Braun", 4210816}};
+} kFarben[] = {{"Silber", 12632256},   {"Weiß", 16777215}, {"Gelb", 65535},       {"Orange", 33023},
+               {"Rot", 255},           {"Rosa", 16761087}, {"Hellgrün", 8454016}, {"Grün", 32768},
+               {"Hellblau", 16776960}, {"Blau", 16711680}, {"Lila", 16711808},    {"Braun", 4210816}};
 
 QIcon farbfeld(int farbe) {
     QPixmap p(16, 16);
@@ -122,7 +126,8 @@ Tfrm_artikelzuordnen::Tfrm_artikelzuordnen(shell::Kasse& kasse, bool waehlen, QW
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         b->setMaximumWidth(48);
-        connect(b, &QPushButton::clicked, this, [this, tag] { shell::sicher(this, [this, tag] { F1Click(tag); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, tag] { shell::sicher(this, [this, tag] { F1Click(tag); }); });
         fl->addWidget(b);
     }
     m_suche = new QLineEdit(this);
@@ -144,14 +149,19 @@ Tfrm_artikelzuordnen::Tfrm_artikelzuordnen(shell::Kasse& kasse, bool waehlen, QW
     m_uebergeben->setVisible(waehlen);
     m_neu = neu;
     connect(neu, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_neuClick(); }); });
-    connect(uebernehmen, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_uebernehmenClick(); }); });
-    connect(loeschen, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_loeschenClick(); }); });
-    connect(abbrechen, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_abbrechenClick(); }); });
-    connect(m_uebergeben, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_uebergebenClick(); }); });
+    connect(uebernehmen, &QPushButton::clicked, this,
+            [this] { shell::sicher(this, [this] { btn_uebernehmenClick(); }); });
+    connect(loeschen, &QPushButton::clicked, this,
+            [this] { shell::sicher(this, [this] { btn_loeschenClick(); }); });
+    connect(abbrechen, &QPushButton::clicked, this,
+            [this] { shell::sicher(this, [this] { btn_abbrechenClick(); }); });
+    connect(m_uebergeben, &QPushButton::clicked, this,
+            [this] { shell::sicher(this, [this] { btn_uebergebenClick(); }); });
     connect(schliessen, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* knoepfe = new QHBoxLayout;
-    for (QPushButton* b : {neu, uebernehmen, loeschen, abbrechen, m_uebergeben, schliessen}) knoepfe->addWidget(b);
+    for (QPushButton* b : {neu, uebernehmen, loeschen, abbrechen, m_uebergeben, schliessen})
+        knoepfe->addWidget(b);
 
     auto* links = new QVBoxLayout;
     links->addWidget(m_grid, 1);
@@ -180,10 +190,12 @@ QWidget* Tfrm_artikelzuordnen::felderBauen() {
     m_name->setMaxLength(50);
     m_preis = zeile("DBEdit4");
     m_preis->setAlignment(Qt::AlignRight);
-    connect(m_preis, &QLineEdit::editingFinished, this, [this] { shell::sicher(this, [this] { DBEdit4Exit(); }); });
+    connect(m_preis, &QLineEdit::editingFinished, this,
+            [this] { shell::sicher(this, [this] { DBEdit4Exit(); }); });
     m_barcode = zeile("ed_barcode");
     m_barcode->setMaxLength(50);
-    connect(m_barcode, &QLineEdit::returnPressed, this, [this] { shell::sicher(this, [this] { ed_barcodeKeyDown(); }); });
+    connect(m_barcode, &QLineEdit::returnPressed, this,
+            [this] { shell::sicher(this, [this] { ed_barcodeKeyDown(); }); });
     m_knopf1 = zeile("ed_knopftext1");
     m_knopf1->setMaxLength(50);
     m_knopf2 = zeile("ed_knopftext2");
@@ -196,14 +208,16 @@ QWidget* Tfrm_artikelzuordnen::felderBauen() {
     m_gruppe->setMaxVisibleItems(8);
     m_farbe = new QComboBox(this);
     m_farbe->setObjectName(QStringLiteral("cb_farbe"));
-    for (const auto& f : kFarben) m_farbe->addItem(farbfeld(f.wert), QString::fromUtf8(f.name), f.wert);
+    for (const auto& f : kFarben)
+        m_farbe->addItem(farbfeld(f.wert), QString::fromUtf8(f.name), f.wert);
     for (QComboBox* c : {m_mwst, m_gruppe, m_farbe})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { bearbeitet(); });
 
     m_platz = new QSpinBox(this);
     m_platz->setObjectName(QStringLiteral("ed_reihenfolge"));
     m_platz->setRange(-1, 99999);
-    m_platz->setToolTip(QStringLiteral("Platz des Knopfes auf den Seiten des Ausstellers (ab 1; -1: kein Knopf)"));
+    m_platz->setToolTip(
+        QStringLiteral("Platz des Knopfes auf den Seiten des Ausstellers (ab 1; -1: kein Knopf)"));
     m_favoritenplatz = new QSpinBox(this);
     m_favoritenplatz->setObjectName(QStringLiteral("ed_favoritenreihenfolge"));
     m_favoritenplatz->setRange(-1, 99999);
@@ -256,7 +270,8 @@ void Tfrm_artikelzuordnen::showEvent(QShowEvent* e) {
         for (const char* k : {"ed_mwst_a.Text", "ed_mwst_b.Text", "ed_mwst_c.Text", "ed_mwst_d.Text"})
             m_mwst->addItem(m_kasse.einstellungen().text(QLatin1String(k)));
         m_gruppe->clear();
-        for (const Aussteller& a : m_aussteller.liste()) m_gruppe->addItem(a.Name_AG, a.Artikelgruppe);
+        for (const Aussteller& a : m_aussteller.liste())
+            m_gruppe->addItem(a.Name_AG, a.Artikelgruppe);
         m_fuellen = false;
         listeLaden(QString());
     });
@@ -347,8 +362,10 @@ void Tfrm_artikelzuordnen::posten(const QString& danach) {
     const bool gespeichert = m_pflege.speichern(m_aktuell, alt);
     m_zustand = Zustand::Anzeigen;
     if (gespeichert) emit m_kasse.stammdatenGeaendert();
-    if (!danach.isEmpty()) listeLaden(danach);
-    else listeLaden(gespeichert ? m_aktuell.Artikel : (m_alt ? m_alt->Artikel : QString()));
+    if (!danach.isEmpty())
+        listeLaden(danach);
+    else
+        listeLaden(gespeichert ? m_aktuell.Artikel : (m_alt ? m_alt->Artikel : QString()));
 }
 
 void Tfrm_artikelzuordnen::verwerfen() {
@@ -369,7 +386,8 @@ void Tfrm_artikelzuordnen::zeileGewaehlt() {
 void Tfrm_artikelzuordnen::btn_neuClick() {
     if (m_zustand == Zustand::Einfuegen) return;
     if (m_zustand == Zustand::Bearbeiten) posten();
-    const int aussteller = m_alt ? m_alt->Artikelgruppe : (m_gruppe->count() > 0 ? m_gruppe->itemData(0).toInt() : 1);
+    const int aussteller =
+        m_alt ? m_alt->Artikelgruppe : (m_gruppe->count() > 0 ? m_gruppe->itemData(0).toInt() : 1);
     if (!m_suche->text().isEmpty()) m_suche->clear(); // the new article is not hidden by a filter
     m_aktuell = m_pflege.neu(aussteller);
     m_zustand = Zustand::Einfuegen;
@@ -383,7 +401,9 @@ void Tfrm_artikelzuordnen::btn_uebernehmenClick() {
     m_neu->setFocus();
 }
 
-void Tfrm_artikelzuordnen::btn_abbrechenClick() { verwerfen(); }
+void Tfrm_artikelzuordnen::btn_abbrechenClick() {
+    verwerfen();
+}
 
 void Tfrm_artikelzuordnen::btn_loeschenClick() {
     if (m_modell->rowCount() == 0) return;
@@ -422,7 +442,8 @@ void Tfrm_artikelzuordnen::DBEdit4Exit() {
 }
 
 void Tfrm_artikelzuordnen::ed_barcodeKeyDown() {
-    const std::optional<QString> code = Artikelpflege::WaagenBarcode(m_barcode->text(), m_kasse.einstellungen());
+    const std::optional<QString> code =
+        Artikelpflege::WaagenBarcode(m_barcode->text(), m_kasse.einstellungen());
     if (!code) return;
     if (m_zustand == Zustand::Anzeigen) {
         if (!m_alt) return;

@@ -26,7 +26,7 @@ class Artikelmodell;
 // "Artikel übergeben" hands the current article back.
 class Tfrm_artikelzuordnen : public QDialog {
     Q_OBJECT
-public:
+  public:
     Tfrm_artikelzuordnen(shell::Kasse& kasse, bool waehlen, QWidget* eltern = nullptr);
     ~Tfrm_artikelzuordnen() override;
 
@@ -47,11 +47,11 @@ public:
     void ed_barcodeKeyDown();
     const QString& gewaehlt() const { return m_gewaehlt; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
     void done(int ergebnis) override;
 
-private:
+  private:
     enum class Zustand { Anzeigen, Einfuegen, Bearbeiten };
     void listeLaden(const QString& auswahl);
     void zeigen();
@@ -77,8 +77,8 @@ private:
     QString m_gewaehlt;
 
     QTableView* m_grid = nullptr;
-    QLineEdit *m_nummer = nullptr, *m_name = nullptr, *m_preis = nullptr, *m_barcode = nullptr, *m_suche = nullptr,
-              *m_knopf1 = nullptr, *m_knopf2 = nullptr;
+    QLineEdit *m_nummer = nullptr, *m_name = nullptr, *m_preis = nullptr, *m_barcode = nullptr,
+              *m_suche = nullptr, *m_knopf1 = nullptr, *m_knopf2 = nullptr;
     QComboBox *m_mwst = nullptr, *m_gruppe = nullptr, *m_farbe = nullptr;
     QSpinBox *m_platz = nullptr, *m_favoritenplatz = nullptr;
     QCheckBox* m_favorit = nullptr;

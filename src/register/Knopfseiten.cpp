@@ -121,12 +121,21 @@ void Knopfseiten::seiteFuellen(int s, const QString& titel, bool favoriten, int 
                                              "Favoritenreihenfolge,Suchbegriff")
                                   .arg(kArtikelSpalten),
                               {s, s + kArtikel - 1})
-            : m_dm.haupt().lesen(QStringLiteral("select %1 from Artikelstamm\nwhere\nArtikelgruppe between :pvonartikelgruppe "
-                                             "and :pbisartikelgruppe and\nIstKassaArtikel = 1 and\nReihenfolgeInGruppe >= 0 "
-                                             "and\nReihenfolgeInGruppe between :pvonreihenfolge and :pbisreihenfolge\n"
-                                             "order by ReihenfolgeInGruppe ,Suchbegriff")
-                                  .arg(kArtikelSpalten),
-                              {von, bis, s, s + kArtikel - 1});
+            : von == bis
+                  // One group (every group button): equality lets the index serve both the group and the
+                  // slot range, so a group of 100,000 articles fills as fast as one of ten.
+                  ? m_dm.haupt().lesen(QStringLiteral("select %1 from Artikelstamm\nwhere\nArtikelgruppe = :pvonartikelgruppe and\n"
+                                                   "IstKassaArtikel = 1 and\nReihenfolgeInGruppe >= 0 and\n"
+                                                   "ReihenfolgeInGruppe between :pvonreihenfolge and :pbisreihenfolge\n"
+                                                   "order by ReihenfolgeInGruppe ,Suchbegriff")
+                                        .arg(kArtikelSpalten),
+                                    {von, s, s + kArtikel - 1})
+                  : m_dm.haupt().lesen(QStringLiteral("select %1 from Artikelstamm\nwhere\nArtikelgruppe between :pvonartikelgruppe "
+                                                   "and :pbisartikelgruppe and\nIstKassaArtikel = 1 and\nReihenfolgeInGruppe >= 0 "
+                                                   "and\nReihenfolgeInGruppe between :pvonreihenfolge and :pbisreihenfolge\n"
+                                                   "order by ReihenfolgeInGruppe ,Suchbegriff")
+                                        .arg(kArtikelSpalten),
+                                    {von, bis, s, s + kArtikel - 1});
     const bool bilder = m_e.an(QStringLiteral("cb_artikelbilder.Checked"));
     if (zeilen.isEmpty()) return;
     const Spaltenindex ix(zeilen.first().spalten());

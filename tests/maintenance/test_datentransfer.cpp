@@ -44,7 +44,8 @@ TEST(Felder, FeldAusText) {
         {true, 4, "a;b;c", "0"},  {true, 2, "a; ;c", "0"},  {false, 2, "a;;c", ""},   {false, 1, "", ""},
     };
     for (const Fall& f : faelle)
-        EXPECT_EQ(FeldAusText(f.leerIstNull, f.n, QString::fromUtf8(f.text)), QString::fromUtf8(f.feld)) << f.text << " " << f.n;
+        EXPECT_EQ(FeldAusText(f.leerIstNull, f.n, QString::fromUtf8(f.text)), QString::fromUtf8(f.feld))
+            << f.text << " " << f.n;
 }
 
 TEST(Felder, ZeileTeilenMitAnfuehrungszeichen) {
@@ -64,13 +65,15 @@ TEST(Felder, ZeileTeilenMitAnfuehrungszeichen) {
         {"\"offen;bis zum Ende", {"offen;bis zum Ende", ""}},
         {"", {""}},
     };
-    for (const Fall& f : faelle) EXPECT_EQ(FelderTeilen(QString::fromUtf8(f.zeile), QLatin1Char(';')), f.felder) << f.zeile;
+    for (const Fall& f : faelle)
+        EXPECT_EQ(FelderTeilen(QString::fromUtf8(f.zeile), QLatin1Char(';')), f.felder) << f.zeile;
     EXPECT_EQ(FelderTeilen(QStringLiteral("a\t\"b\tc\""), QLatin1Char('\t')), QStringList({"a", "b\tc", ""}));
 }
 
 TEST_F(Transfer, ImportAbZeileDreiZaehltAchtDatenzeilen) {
     QByteArray inhalt;
-    for (int i = 1; i <= 10; ++i) inhalt += "Zeile " + QByteArray::number(i) + (i % 2 ? "\r\n" : "\n");
+    for (int i = 1; i <= 10; ++i)
+        inhalt += "Zeile " + QByteArray::number(i) + (i % 2 ? "\r\n" : "\n");
     TImport imp;
     imp.DateiSetzen(datei("zehn.txt", inhalt));
     imp.ersteDatenzeile = 3;
@@ -96,7 +99,8 @@ TEST_F(Transfer, ImportAbZeileDreiZaehltAchtDatenzeilen) {
 
 TEST_F(Transfer, FehlerInZeileSiebenSetztDieGanzeDateiZurueck) {
     QByteArray inhalt;
-    for (int i = 1; i <= 9; ++i) inhalt += "Eintrag " + QByteArray::number(i) + "\n";
+    for (int i = 1; i <= 9; ++i)
+        inhalt += "Eintrag " + QByteArray::number(i) + "\n";
     TImport imp;
     imp.DateiSetzen(datei("neun.txt", inhalt));
     imp.verbindung = &dm.haupt();
@@ -113,8 +117,9 @@ TEST_F(Transfer, FehlerInZeileSiebenSetztDieGanzeDateiZurueck) {
     const Laufergebnis r = imp.ausfuehren();
     EXPECT_FALSE(r.erfolgreich);
     EXPECT_EQ(r.zeile, 7);
-    EXPECT_EQ(r.meldung, "Ein Fehler ist aufgetreten .Daten werden zurückgesetzt.Dies kann einige Minuten dauern.\r\r"
-                         "Fehler : kaputt\r\rBei Zeile : 7");
+    EXPECT_EQ(r.meldung,
+              "Ein Fehler ist aufgetreten .Daten werden zurückgesetzt.Dies kann einige Minuten dauern.\r\r"
+              "Fehler : kaputt\r\rBei Zeile : 7");
     EXPECT_EQ(protokollzeilen(), 0);
     EXPECT_EQ(status, QStringList({"Datenimport gestartet", "Daten werden zurückgesetzt (Rollback)",
                                    "Daten wurden zurückgesetzt !"}));
@@ -122,7 +127,9 @@ TEST_F(Transfer, FehlerInZeileSiebenSetztDieGanzeDateiZurueck) {
     EXPECT_EQ(dm.haupt().transaktionsTiefe(), 0);
 
     // Without the error every line is stored and the file goes.
-    imp.zeile = [this](const QString& z, int) { dm.haupt().ausfuehren("insert into Protokoll (Aufzeichnung) values (?)", {z}); };
+    imp.zeile = [this](const QString& z, int) {
+        dm.haupt().ausfuehren("insert into Protokoll (Aufzeichnung) values (?)", {z});
+    };
     EXPECT_TRUE(imp.ausfuehren().erfolgreich);
     EXPECT_EQ(protokollzeilen(), 8);
     EXPECT_FALSE(QFile::exists(imp.datei()));
@@ -154,18 +161,22 @@ TEST_F(Transfer, ExportSchreibtKopfUndZeilenMitCrLf) {
         {"1 = 0", "Text;Nr\r\n"},
         {"1 = 1", "Text;Nr\r\n1:Grüße\r\n2:zwei\r\n"},
     };
-    dm.haupt().ausfuehren("insert into Protokoll (Aufzeichnung, Benutzer) values ('Grüße', 'a'), ('zwei', 'b')");
+    dm.haupt().ausfuehren(
+        "insert into Protokoll (Aufzeichnung, Benutzer) values ('Grüße', 'a'), ('zwei', 'b')");
     for (const Fall& f : faelle) {
         TExportSqlAnAscii exp;
         exp.DateiSetzen(u.pfad("export.txt"));
         exp.verbindung = &dm.haupt();
-        exp.sql = QStringLiteral("select Aufzeichnung from Protokoll where %1 order by Benutzer").arg(QLatin1String(f.bedingung));
+        exp.sql = QStringLiteral("select Aufzeichnung from Protokoll where %1 order by Benutzer")
+                      .arg(QLatin1String(f.bedingung));
         exp.kopfzeile = QStringLiteral("Text;Nr");
         exp.abschlussmeldung = true;
         int vorher = 0, nachher = 0;
         exp.vorher = [&] { ++vorher; };
         exp.nachher = [&] { ++nachher; };
-        exp.zeilenschreiber = [](const data::Zeile& z, int n) { return QString::number(n) + ":" + z[0].toString(); };
+        exp.zeilenschreiber = [](const data::Zeile& z, int n) {
+            return QString::number(n) + ":" + z[0].toString();
+        };
         const Laufergebnis r = exp.ausfuehren();
         EXPECT_TRUE(r.erfolgreich) << qPrintable(r.meldung);
         EXPECT_EQ(r.meldung, "Datenexport fertig !");
@@ -180,7 +191,9 @@ TEST_F(Transfer, ExportFehlerMeldetGeschriebeneZeilenUndSetztZurueck) {
     exp.DateiSetzen(u.pfad("export.txt"));
     exp.verbindung = &dm.haupt();
     exp.sql = QStringLiteral("select Aufzeichnung from Protokoll order by Aufzeichnung");
-    exp.vorher = [this] { dm.haupt().ausfuehren("insert into Protokoll (Aufzeichnung) values ('Export begonnen')"); };
+    exp.vorher = [this] {
+        dm.haupt().ausfuehren("insert into Protokoll (Aufzeichnung) values ('Export begonnen')");
+    };
     exp.zeilenschreiber = [](const data::Zeile& z, int n) {
         if (n == 3) throw basis::Fehler(QStringLiteral("voll"));
         return z[0].toString();
@@ -194,7 +207,8 @@ TEST_F(Transfer, ExportFehlerMeldetGeschriebeneZeilenUndSetztZurueck) {
 
 TEST_F(Transfer, ZeichensatzBeimSchreiben) {
     const QString text = QStringLiteral("Größe 5 € – ok");
-    EXPECT_EQ(TextSchreiben(text, Zeichensatz::Windows1252), QByteArray("Gr\xF6\xDF" "e 5 \x80 \x96 ok"));
+    EXPECT_EQ(TextSchreiben(text, Zeichensatz::Windows1252), QByteArray("Gr\xF6\xDF"
+                                                                        "e 5 \x80 \x96 ok"));
     EXPECT_EQ(TextSchreiben(text, Zeichensatz::Utf8), text.toUtf8());
     EXPECT_EQ(TextLesen(TextSchreiben(text, Zeichensatz::Windows1252), Zeichensatz::Automatisch), text);
     EXPECT_EQ(TextSchreiben(QStringLiteral("日本"), Zeichensatz::Windows1252), "??");
@@ -202,7 +216,8 @@ TEST_F(Transfer, ZeichensatzBeimSchreiben) {
 
 TEST_F(Transfer, SqlExportZeileFormatiert) {
     const data::Zeile z(std::make_shared<QStringList>(QStringList{"a", "b", "c", "d", "e", "f", "g"}),
-                        {QVariant(1234.5), QVariant(qlonglong(7)), QVariant(QStringLiteral("2024-03-05T14:07:09.000")),
-                         QVariant(true), QVariant(QStringLiteral("x;y")), QVariant(), QVariant(QStringLiteral("2024-03"))});
+                        {QVariant(1234.5), QVariant(qlonglong(7)),
+                         QVariant(QStringLiteral("2024-03-05T14:07:09.000")), QVariant(true),
+                         QVariant(QStringLiteral("x;y")), QVariant(), QVariant(QStringLiteral("2024-03"))});
     EXPECT_EQ(SqlExportZeile(z), "1.234,5;7;05.03.2024 14:07:09;Wahr;\"x;y\";;2024-03");
 }

@@ -30,8 +30,9 @@ struct Import : ::testing::Test {
     }
     Importergebnis importieren() { return Artikelimport(laden.dm(), laden.e()).ausfuehren(s); }
     QVariant feld(const QString& artikel, const char* spalte) {
-        return laden.wert(QStringLiteral("select %1 from Artikelstamm where Artikel = ?").arg(QLatin1String(spalte)),
-                          {artikel});
+        return laden.wert(
+            QStringLiteral("select %1 from Artikelstamm where Artikel = ?").arg(QLatin1String(spalte)),
+            {artikel});
     }
     int anzahl() { return laden.wert("select count(*) from Artikelstamm").toInt(); }
 };
@@ -49,7 +50,8 @@ TEST_F(Import, ZeileMitTausenderpunktPreisUndSteuersatz) {
     ASSERT_TRUE(r.lauf.erfolgreich) << qPrintable(r.lauf.meldung);
     EXPECT_EQ(r.lauf.meldung, "Datenimport fertig !");
     EXPECT_EQ(r.neu, 3);
-    for (int i = 1; i <= 6; ++i) EXPECT_DOUBLE_EQ(feld("4711", QStringLiteral("Preis%1").arg(i).toLatin1()).toDouble(), 3456.7);
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_DOUBLE_EQ(feld("4711", QStringLiteral("Preis%1").arg(i).toLatin1()).toDouble(), 3456.7);
     EXPECT_EQ(feld("4711", "MWST").toInt(), 1);
     EXPECT_EQ(feld("4712", "MWST").toInt(), 2);
     EXPECT_EQ(feld("4713", "MWST").toInt(), 1) << "no rate matches: A";
@@ -100,10 +102,11 @@ TEST_F(Import, AnfuehrungszeichenUndTrennzeichenInnerhalbDerAnfuehrungszeichen) 
 }
 
 TEST_F(Import, VorhandenerArtikelWirdAktualisiert) {
-    laden.dm().haupt().ausfuehren("insert into Artikelgruppen (Artikelgruppe, Name_AG, Reihenfolge) values (5, 'Imker', 2)");
     laden.dm().haupt().ausfuehren(
-        "insert into Artikelstamm (Artikel, Name_AR, Einheit, Artikelgruppe, Preis1, Preis2, EANCode, ReihenfolgeInGruppe, "
-        "ButtonFarbe) values ('4711', 'Alt', 'kg', 5, 1, 1, '111', 7, 255)");
+        "insert into Artikelgruppen (Artikelgruppe, Name_AG, Reihenfolge) values (5, 'Imker', 2)");
+    laden.dm().haupt().ausfuehren("insert into Artikelstamm (Artikel, Name_AR, Einheit, Artikelgruppe, "
+                                  "Preis1, Preis2, EANCode, ReihenfolgeInGruppe, "
+                                  "ButtonFarbe) values ('4711', 'Alt', 'kg', 5, 1, 1, '111', 7, 255)");
     s.spaltePreis = 3;
     s.aussteller = 1;
     datei("4711;Apfel neu;2,00\n4800;Neu;1\n");
@@ -142,7 +145,9 @@ TEST_F(Import, LeereDateiIstFertigOhneAenderung) {
 TEST_F(Import, ZeichensatzWirdErkanntOderVorgegeben) {
     using Z = maintenance::Zeichensatz;
     const QString name = QStringLiteral("Bäckerei Größe – Brötchen");
-    const QByteArray ansi("1;B\xE4" "ckerei Gr\xF6\xDF" "e \x96 Br\xF6tchen\r\n");
+    const QByteArray ansi("1;B\xE4"
+                          "ckerei Gr\xF6\xDF"
+                          "e \x96 Br\xF6tchen\r\n");
     struct Fall {
         QByteArray inhalt;
         Z wahl;
@@ -150,11 +155,15 @@ TEST_F(Import, ZeichensatzWirdErkanntOderVorgegeben) {
         Z gelesen;
     } faelle[] = {
         {"1;" + name.toUtf8(), Z::Automatisch, name, Z::Utf8},
-        {"\xEF\xBB\xBF" "1;" + name.toUtf8(), Z::Automatisch, name, Z::Utf8},
+        {"\xEF\xBB\xBF"
+         "1;" +
+             name.toUtf8(),
+         Z::Automatisch, name, Z::Utf8},
         {ansi, Z::Automatisch, name, Z::Windows1252},
         {ansi, Z::Windows1252, name, Z::Windows1252},
         // The user's choice wins over what the bytes suggest.
-        {"1;" + name.toUtf8(), Z::Windows1252, QStringLiteral("BÃ¤ckerei GrÃ¶ÃŸe â€\u201C BrÃ¶tchen"), Z::Windows1252},
+        {"1;" + name.toUtf8(), Z::Windows1252, QStringLiteral("BÃ¤ckerei GrÃ¶ÃŸe â€\u201C BrÃ¶tchen"),
+         Z::Windows1252},
     };
     for (const Fall& f : faelle) {
         laden.dm().haupt().ausfuehren("delete from Artikelstamm");
@@ -168,7 +177,8 @@ TEST_F(Import, ZeichensatzWirdErkanntOderVorgegeben) {
 }
 
 TEST_F(Import, FehlerInDateizeileSiebenSetztAllesZurueck) {
-    laden.dm().haupt().ausfuehren("insert into Artikelstamm (Artikel, Name_AR, Preis1) values ('1', 'Alt', 9)");
+    laden.dm().haupt().ausfuehren(
+        "insert into Artikelstamm (Artikel, Name_AR, Preis1) values ('1', 'Alt', 9)");
     s.abZeile = 2;
     s.spaltePreis = 3;
     datei("Kopf\n1;Neu;1\n2;B;2\n3;C;3\n4;D;4\n5;E;5\n6;F;zwei Euro\n7;G;7\n");
@@ -215,13 +225,13 @@ TEST_F(Import, PreiseNachTausendertrenner) {
         char tausender;
         const char* preis; // empty: not an amount
     } faelle[] = {
-        {"3.456,70", '.', "3456,70"}, {"", '.', "0"},         {" 2,5 ", '.', "2,50"},
-        {"3,456.70", ',', "3456,70"}, {"1'234,5", '\'', "1234,50"}, {"12 €", '.', ""},
-        {"3.456,70", 0, ""},
+        {"3.456,70", '.', "3456,70"}, {"", '.', "0"},    {" 2,5 ", '.', "2,50"}, {"3,456.70", ',', "3456,70"},
+        {"1'234,5", '\'', "1234,50"}, {"12 €", '.', ""}, {"3.456,70", 0, ""},
     };
     for (const Fall& f : faelle) {
         Geld g;
-        const bool ok = Artikelimport::PreisLesen(QLatin1String(f.feld), f.tausender ? QChar(f.tausender) : QChar(), g);
+        const bool ok =
+            Artikelimport::PreisLesen(QLatin1String(f.feld), f.tausender ? QChar(f.tausender) : QChar(), g);
         EXPECT_EQ(ok, *f.preis != 0) << f.feld;
         if (ok) {
             EXPECT_EQ(g, G(f.preis)) << f.feld;
@@ -230,7 +240,8 @@ TEST_F(Import, PreiseNachTausendertrenner) {
 }
 
 TEST_F(Import, KasseZeigtImportierteArtikelSofort) {
-    laden.dm().haupt().ausfuehren("insert into Artikelgruppen (Artikelgruppe, Name_AG, Reihenfolge) values (4, 'Markt', -1)");
+    laden.dm().haupt().ausfuehren(
+        "insert into Artikelgruppen (Artikelgruppe, Name_AG, Reihenfolge) values (4, 'Markt', -1)");
     s.aussteller = 4;
     datei("A1;Apfel\nA2;Birne\n");
     kasse::Knopfseiten seiten(laden.dm(), laden.e(), laden.u.pfad());

@@ -20,9 +20,9 @@ struct Stammdaten : ::testing::Test {
     Artikelpflege artikel{laden.dm(), laden.e(), QStringLiteral("Chefin")};
 
     void gruppe(int nr, const QString& name, int platz, int kasse = 1) {
-        laden.dm().haupt().ausfuehren(
-            "insert into Artikelgruppen (Artikelgruppe, Name_AG, Reihenfolge, IstKassaGruppe) values (?, ?, ?, ?)",
-            {nr, name, platz, kasse});
+        laden.dm().haupt().ausfuehren("insert into Artikelgruppen (Artikelgruppe, Name_AG, Reihenfolge, "
+                                      "IstKassaGruppe) values (?, ?, ?, ?)",
+                                      {nr, name, platz, kasse});
     }
     Kassenartikel neuerArtikel(const QString& nr, const QString& name, const char* preis) {
         Kassenartikel a = artikel.neu(1);
@@ -35,7 +35,8 @@ struct Stammdaten : ::testing::Test {
     }
     QStringList nummern(const QString& suche) {
         QStringList l;
-        for (const Artikellistenzeile& z : artikel.liste(suche)) l << z.Artikel;
+        for (const Artikellistenzeile& z : artikel.liste(suche))
+            l << z.Artikel;
         return l;
     }
 };
@@ -47,13 +48,14 @@ TEST_F(Stammdaten, NeuerAusstellerBekommtHoechsteNummerDerGanzenTabellePlusEins)
         QList<std::pair<int, int>> weitere; // number, register group?
         int erwartet;
     } faelle[] = {
-        {{}, 2},                         // the fresh database holds "Allgemein" (1)
-        {{{2, 1}, {7, 1}}, 8},           //
-        {{{2, 1}, {7, 0}}, 8},           // a group outside the register still counts
+        {{}, 2},               // the fresh database holds "Allgemein" (1)
+        {{{2, 1}, {7, 1}}, 8}, //
+        {{{2, 1}, {7, 0}}, 8}, // a group outside the register still counts
     };
     for (const Fall& f : faelle) {
         laden.dm().haupt().ausfuehren("delete from Artikelgruppen where Artikelgruppe <> 1");
-        for (auto [nr, kasse] : f.weitere) gruppe(nr, QStringLiteral("G%1").arg(nr), nr, kasse);
+        for (auto [nr, kasse] : f.weitere)
+            gruppe(nr, QStringLiteral("G%1").arg(nr), nr, kasse);
         const Aussteller a = aussteller.neu();
         EXPECT_EQ(a.Artikelgruppe, f.erwartet);
         EXPECT_GE(a.Reihenfolge, 1) << "a new exhibitor gets a button on the register";
@@ -68,7 +70,8 @@ TEST_F(Stammdaten, AusstellerOhneNamenWirdNichtGespeichertUndStandardBleibt) {
 
     a.Name_AG = QStringLiteral("Töpferei");
     EXPECT_TRUE(aussteller.speichern(a, true));
-    EXPECT_EQ(laden.wert("select Name_AG from Artikelgruppen where Artikelgruppe = ?", {a.Artikelgruppe}).toString(),
+    EXPECT_EQ(laden.wert("select Name_AG from Artikelgruppen where Artikelgruppe = ?", {a.Artikelgruppe})
+                  .toString(),
               "Töpferei");
 
     try {
@@ -124,7 +127,8 @@ TEST_F(Stammdaten, PreiseWerdenNurBeimNeuanlegenAufgefuellt) {
     a.Preis[2] = G("3,00");
     Artikelpflege::PreiseAuffuellen(a);
     const char* erwartet[] = {"2,50", "2,50", "3,00", "2,50", "2,50", "2,50"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(a.Preis[i], G(erwartet[i])) << "Preis" << i + 1;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(a.Preis[i], G(erwartet[i])) << "Preis" << i + 1;
 }
 
 TEST_F(Stammdaten, ProtokolltextMitAltenUndNeuenPreisen) {
@@ -137,10 +141,14 @@ TEST_F(Stammdaten, ProtokolltextMitAltenUndNeuenPreisen) {
         QString text;
     } faelle[] = {
         {[](Kassenartikel& a) { a.Preis[0] = G("1,80"); }, false, "Artikel: 4711 Preis1 1,50>1,80"},
-        {[](Kassenartikel& a) { a.Preis[0] = a.Preis[1] = G("1,80"); }, false, "Artikel: 4711 Preis1 1,50>1,80 Preis2 1,50>1,80"},
+        {[](Kassenartikel& a) { a.Preis[0] = a.Preis[1] = G("1,80"); }, false,
+         "Artikel: 4711 Preis1 1,50>1,80 Preis2 1,50>1,80"},
         {[](Kassenartikel&) {}, false, "Artikel: 4711"},
-        {[](Kassenartikel& a) { a.Preis[5] = G("1234,5"); a.Artikelgruppe = 3; }, false,
-         "Artikel: 4711 Preis6 1,50>1.234,50 Artikelgruppe 1>3"},
+        {[](Kassenartikel& a) {
+             a.Preis[5] = G("1234,5");
+             a.Artikelgruppe = 3;
+         },
+         false, "Artikel: 4711 Preis6 1,50>1.234,50 Artikelgruppe 1>3"},
         {[](Kassenartikel& a) { a.Preis[0] = G("-2"); }, false, "Artikel: 4711 Preis1 1,50>-2,00"},
         {[](Kassenartikel& a) { a.Preis[0] = G("9"); }, true, "Artikel: 4711"},
     };
@@ -174,12 +182,12 @@ TEST_F(Stammdaten, WaagenUndPreisBarcodesWerdenNormalisiert) {
         const char* code;
         const char* gespeichert; // empty: stays as typed
     } faelle[] = {
-        {"2212345004508", "2212345000000"},  // weight prefix
-        {"2998765012345", "2998765000000"},  // price prefix
+        {"2212345004508", "2212345000000"}, // weight prefix
+        {"2998765012345", "2998765000000"}, // price prefix
         {" 2212345004508 ", "2212345000000"},
-        {"221234500450", ""},                // 12 digits
-        {"22123450045081", ""},              // 14 digits
-        {"4012345678901", ""},               // no configured prefix
+        {"221234500450", ""},   // 12 digits
+        {"22123450045081", ""}, // 14 digits
+        {"4012345678901", ""},  // no configured prefix
     };
     for (const Fall& f : faelle) {
         const std::optional<QString> c = Artikelpflege::WaagenBarcode(QLatin1String(f.code), laden.e());
@@ -198,15 +206,14 @@ TEST_F(Stammdaten, SucheMitAnfuehrungszeichenUndPlatzhalternFindetNurPassendes) 
         const char* suche;
         QStringList erwartet;
     } faelle[] = {
-        {"O'", {"1"}},
-        {"O'Brien' --", {}},
-        {"'; delete from Artikelstamm; --", {}},
-        {"50%", {"3"}},   // "%" is a plain character
-        {"5_0", {}},      // so is "_"
+        {"O'", {"1"}},         {"O'Brien' --", {}}, {"'; delete from Artikelstamm; --", {}},
+        {"50%", {"3"}},        // "%" is a plain character
+        {"5_0", {}},           // so is "_"
         {"", {"1", "3", "4"}}, // every register article, none outside the register
         {"o", {"1"}},
     };
-    for (const Fall& f : faelle) EXPECT_EQ(nummern(QString::fromUtf8(f.suche)), f.erwartet) << f.suche;
+    for (const Fall& f : faelle)
+        EXPECT_EQ(nummern(QString::fromUtf8(f.suche)), f.erwartet) << f.suche;
     EXPECT_EQ(laden.wert("select count(*) from Artikelstamm").toInt(), 4);
 }
 
@@ -228,7 +235,8 @@ TEST_F(Stammdaten, TitelklickSortiertAufUndAbPreisNicht) {
     neuerArtikel("1", "Apfel", "1");
     neuerArtikel("3", "Zitrone", "1");
     QStringList namen;
-    for (const Artikellistenzeile& z : artikel.liste({}, Sortierung{1, true})) namen << z.Name_AR;
+    for (const Artikellistenzeile& z : artikel.liste({}, Sortierung{1, true}))
+        namen << z.Name_AR;
     EXPECT_EQ(namen, QStringList({"Zitrone", "Birne", "Apfel"}));
 }
 

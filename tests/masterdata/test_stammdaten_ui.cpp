@@ -88,7 +88,8 @@ struct Stammdatenbildschirm : ::testing::Test {
         auto* v = in<QTableView>(d, grid);
         for (int r = 0; r < v->model()->rowCount(); ++r)
             for (int c = 0; c < v->model()->columnCount(); ++c)
-                if (v->model()->index(r, c).data().toString() == text) return v->setCurrentIndex(v->model()->index(r, c));
+                if (v->model()->index(r, c).data().toString() == text)
+                    return v->setCurrentIndex(v->model()->index(r, c));
         ADD_FAILURE() << "no row " << qPrintable(text);
     }
     QString knopftext(const char* name) { return w<QPushButton>(name)->text().replace('\n', ' '); }
@@ -99,11 +100,15 @@ struct Stammdatenbildschirm : ::testing::Test {
 TEST_F(Stammdatenbildschirm, AusstellerAnlegenUmbenennenUndStandardSchuetzen) {
     const int vorher = wert("select count(*) from Artikelgruppen").toInt();
     imFormular("Tfrm_artikelgruppezuordnen", "btn_Austeller", [](QDialog*) {});
-    EXPECT_EQ(wert("select count(*) from Artikelgruppen").toInt(), vorher) << "open and close changes nothing";
+    EXPECT_EQ(wert("select count(*) from Artikelgruppen").toInt(), vorher)
+        << "open and close changes nothing";
 
     // The form opens with a new exhibitor: typing its name and closing stores it.
-    imFormular("Tfrm_artikelgruppezuordnen", "btn_Austeller", [&](QDialog* d) { tippen(d, "ed_namegruppe", "Imkerei Bienenfleiß"); });
-    EXPECT_EQ(wert("select Artikelgruppe from Artikelgruppen where Name_AG = ?", {"Imkerei Bienenfleiß"}).toInt(), 8);
+    imFormular("Tfrm_artikelgruppezuordnen", "btn_Austeller",
+               [&](QDialog* d) { tippen(d, "ed_namegruppe", "Imkerei Bienenfleiß"); });
+    EXPECT_EQ(
+        wert("select Artikelgruppe from Artikelgruppen where Name_AG = ?", {"Imkerei Bienenfleiß"}).toInt(),
+        8);
     klick(f.get(), "btn_artikelgruppe_down");
     EXPECT_EQ(knopftext("bg_1"), "Imkerei Bienenfleiß") << "the register shows the new exhibitor's button";
     klick(f.get(), "btn_artikelgruppe_up");
@@ -124,7 +129,9 @@ TEST_F(Stammdatenbildschirm, AusstellerAnlegenUmbenennenUndStandardSchuetzen) {
     EXPECT_TRUE(antwort.texte.contains("Aussteller Standard darf nicht gelöscht werden!"));
     EXPECT_EQ(wert("select count(*) from Artikelgruppen where Artikelgruppe = 1").toInt(), 1);
     EXPECT_EQ(wert("select count(*) from Artikelgruppen where Artikelgruppe = 8").toInt(), 0);
-    EXPECT_EQ(wert("select count(*) from Protokoll where Aufzeichnung = 'Artikelgruppe: 8 wurde gelöscht'").toInt(), 1);
+    EXPECT_EQ(
+        wert("select count(*) from Protokoll where Aufzeichnung = 'Artikelgruppe: 8 wurde gelöscht'").toInt(),
+        1);
 }
 
 TEST_F(Stammdatenbildschirm, ArtikelAnlegenAendernUndLoeschen) {
@@ -168,9 +175,11 @@ TEST_F(Stammdatenbildschirm, ArtikelAnlegenAendernUndLoeschen) {
         // The letter column filters by search term; "Alle" shows every article again.
         klick(d, "F8");
         auto* liste = in<QTableView>(d, "gr_artikeldaten")->model();
-        EXPECT_EQ(liste->rowCount(), wert("select count(*) from Artikelstamm where Suchbegriff like 'H%'").toInt());
+        EXPECT_EQ(liste->rowCount(),
+                  wert("select count(*) from Artikelstamm where Suchbegriff like 'H%'").toInt());
         QStringList namen;
-        for (int r = 0; r < liste->rowCount(); ++r) namen << liste->index(r, 1).data().toString();
+        for (int r = 0; r < liste->rowCount(); ++r)
+            namen << liste->index(r, 1).data().toString();
         EXPECT_TRUE(namen.contains("Honig im Glas")) << qPrintable(namen.join(", "));
         klick(d, "F27");
         EXPECT_EQ(in<QTableView>(d, "gr_artikeldaten")->model()->rowCount(), vorher + 1);
@@ -181,7 +190,9 @@ TEST_F(Stammdatenbildschirm, ArtikelAnlegenAendernUndLoeschen) {
     EXPECT_DOUBLE_EQ(wert("select Preis1 from Artikelstamm where Artikel = '9001'").toDouble(), 2.8);
     EXPECT_DOUBLE_EQ(wert("select Preis6 from Artikelstamm where Artikel = '9001'").toDouble(), 2.5);
     EXPECT_EQ(wert("select Artikelgruppe from Artikelstamm where Artikel = '9001'").toInt(), 2);
-    EXPECT_EQ(wert("select count(*) from Protokoll where Aufzeichnung = 'Artikel: 9001 Preis1 2,50>2,80'").toInt(), 1);
+    EXPECT_EQ(
+        wert("select count(*) from Protokoll where Aufzeichnung = 'Artikel: 9001 Preis1 2,50>2,80'").toInt(),
+        1);
 
     antwort.antwortJa = true;
     imFormular("Tfrm_artikelzuordnen", "btn_artikel", [&](QDialog* d) {
@@ -237,11 +248,13 @@ TEST_F(Stammdatenbildschirm, ImportVomPanelMitProtokollUndKasse) {
     EXPECT_FALSE(protokoll->isHidden());
     EXPECT_TRUE(protokoll->toPlainText().contains("Artikel 2001 wurde aktualisiert!"));
     EXPECT_TRUE(protokoll->toPlainText().contains("Dateizeile 4: ;leer;1"));
-    EXPECT_EQ(in<QLabel>(f.get(), "lbl_ergebnis")->text(), "1 neu, 1 aktualisiert, 1 abgelehnt (gelesen als UTF-8)");
+    EXPECT_EQ(in<QLabel>(f.get(), "lbl_ergebnis")->text(),
+              "1 neu, 1 aktualisiert, 1 abgelehnt (gelesen als UTF-8)");
     EXPECT_EQ(in<QLabel>(f.get(), "lbl_satzanzahl")->text(), "3");
     EXPECT_DOUBLE_EQ(wert("select Preis3 from Artikelstamm where Artikel = '2001'").toDouble(), 12.0);
 
-    const int gruppe = wert("select Artikelgruppe from Artikelgruppen where Name_AG = 'Imkerei Sonnenhang'").toInt();
+    const int gruppe =
+        wert("select Artikelgruppe from Artikelgruppen where Name_AG = 'Imkerei Sonnenhang'").toInt();
     EXPECT_EQ(wert("select Artikelgruppe from Artikelstamm where Artikel = '9701'").toInt(), gruppe);
     // The register shows the new article on its exhibitor's page at once.
     for (int i = 1; i <= 6; ++i) {
@@ -265,7 +278,8 @@ TEST_F(Stammdatenbildschirm, SqlPanelMitDienstTasten) {
 
     auto* befehl = w<QPlainTextEdit>("me_befehl");
     EXPECT_EQ(befehl->toPlainText(), "select * from Protokoll");
-    befehl->setPlainText("select Artikel, Name_AR, Preis1 from Artikelstamm\nwhere Artikelgruppe = 2 order by Artikel");
+    befehl->setPlainText(
+        "select Artikel, Name_AR, Preis1 from Artikelstamm\nwhere Artikelgruppe = 2 order by Artikel");
     klick(f.get(), "btn_ausfuehren");
     EXPECT_EQ(w<QTableView>("gr_sql")->model()->rowCount(), 10);
 
