@@ -160,6 +160,7 @@ QList<E> aufbauen() {
     u("cb_glancetroncursor.Checked", false);
     u("cb_login.Visible", true);
     u("cb_tse_leeren.Checked", false);
+    u("cb_zeichensatz.ItemIndex", 0); // code of the article file: automatic, UTF-8, Windows-1252
     return l;
 }
 

@@ -151,6 +151,8 @@ KassenSeite::KassenSeite(shell::Kasse& k, QWidget* eltern)
     connect(&m_verkauf, &Verkauf::geaendert, this, &KassenSeite::anzeigen);
     connect(&k.fiskal(), &Fiskalzustand::geaendert, this, &KassenSeite::kartenleserAnzeigen);
     connect(&k.informationstext(), &QTextDocument::contentsChanged, this, &KassenSeite::anleitungAnzeigen);
+    connect(&k, &shell::Kasse::stammdatenGeaendert, this,
+            [this] { shell::sicher(this, [this] { m_knoepfe.auffrischen(); knoepfeAnzeigen(); }); });
     kartenleserAnzeigen();
 }
 

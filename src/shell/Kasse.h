@@ -117,6 +117,8 @@ signals:
     void leerlauf();
     void verwaltungsmodusGeaendert(bool an);
     void druckerhinweisGeaendert(const QString& text);
+    // Exhibitors or articles were stored or deleted: the register's pages refill.
+    void stammdatenGeaendert();
 
   private:
     void fiskalmodusUebernehmen();

@@ -2,6 +2,7 @@
 // built yet is an empty tab with its name and caption.
 #include "closing/DruckerSeite.h"
 #include "fiscal/rksv/RksvSeite.h"
+#include "masterdata/ArtikelReiter.h"
 #include "register/KassenSeite.h"
 #include "shell/EinstellungenSeite.h"
 #include "shell/Kasse.h"
@@ -46,7 +47,7 @@ QList<Reiterfabrik> Hauptreiter() {
         leer("ts_tagesabrechnung", "Tagesabrechnungen"),
         leer("ts_kassenjournal", "Kassenbuch"),
         leer("ts_journal", "Artikeljournal"),
-        leer("ts_artikel", "Artikel anlegen"),
+        [](Kasse& k) { return new masterdata::ArtikelReiter(k); },
         [](Kasse& k) { return new EinstellungenReiter(k); },
         leer("ts_beschleunigen", "Kasse beschleunigen"),
         leer("ts_zahlungsterminal", "Kartenzahlungen"),

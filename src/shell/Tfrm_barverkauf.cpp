@@ -224,11 +224,14 @@ bool Tfrm_barverkauf::eventFilter(QObject* objekt, QEvent* ereignis) {
     // event from travelling on to the parents and acting twice.
     switch (taste->key()) {
     case Qt::Key_F2:
-        for (const char* name : {"btn_upgrade", "btn_rksvfuellen"})
+        for (const char* name : {"btn_upgrade", "btn_rksvfuellen", "pnl_sql"})
             if (QWidget* b = findChild<QWidget*>(QLatin1String(name))) b->setVisible(b->isHidden());
         return true;
     case Qt::Key_F3:
         verstecktesUmschalten(QStringLiteral("sw_kassenbuch.Enabled"));
+        // The SQL panel's write option and its button show and hide together.
+        for (const char* name : {"cb_live", "btn_update"})
+            if (QWidget* b = findChild<QWidget*>(QLatin1String(name))) b->setVisible(b->isHidden());
         return true;
     case Qt::Key_F4:
         verstecktesUmschalten(QStringLiteral("ed_netzlaufwerkordner.Visible"));
