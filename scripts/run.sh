@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Builds the register and starts it on the demo shop.
+#   --de   German mode (TSE-KassenSichV) on our TSE device: a device folder "TSE" in the data folder
 # On a desktop the window opens there; without a display the register runs on a
 # virtual screen that a VNC viewer reaches on 127.0.0.1 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+DEMO_ARGS=()
+for arg in "$@"; do
+  case "$arg" in
+    --de) DEMO_ARGS+=(--de) ;;
+    *) echo "unbekannte Option: $arg" >&2; exit 2 ;;
+  esac
+done
 bash scripts/deps.sh run
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -11,7 +19,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvenpos orvenpos-demodaten ATrustRegistrierkasseExe qrcode png2bmpcmd WormAPI
 BIN="$BUILD_DIR/bin"
 
-"$BIN/orvenpos-demodaten"
+"$BIN/orvenpos-demodaten" "${DEMO_ARGS[@]}"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$BIN/orvenpos"

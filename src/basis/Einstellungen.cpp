@@ -160,6 +160,8 @@ QList<E> aufbauen() {
     u("cb_glancetroncursor.Checked", false);
     u("cb_login.Visible", true);
     u("cb_tse_leeren.Checked", false);
+    // Read from the TSE at every start; the receipt prints it.
+    u("ed_seriennummer.Text", leer);
     return l;
 }
 

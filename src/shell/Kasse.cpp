@@ -3,6 +3,7 @@
 #include "basis/Einstellungen.h"
 #include "basis/Tfrm_strings.h"
 #include "data/Tdm_datenbank.h"
+#include "fiscal/tse/Betrieb.h"
 #include "peripherals/Kassenlade.h"
 #include "register/Fiskalzustand.h"
 #include "register/Kundenanzeige.h"
@@ -25,7 +26,7 @@ const char* const kMwStReihenfolge = "MwSt Reihenfolge (soll 20%,10%,13%,0 sein)
                                      "Bitte wenden Sie sich an Ihren Kassenbetreuer.";
 
 Startergebnis abbruch(const QString& meldung, const QString& fehler = {}) {
-    return {Startergebnis::Art::Abbruch, meldung, fehler};
+    return {Startergebnis::Art::Abbruch, meldung, fehler, {}};
 }
 } // namespace
 
@@ -39,8 +40,14 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     m_verkauf = std::make_unique<kasse::Verkauf>(*m_dm, *m_einstellungen, *m_anzeige);
     m_lade = std::make_unique<peripherals::Kassenlade>(*m_einstellungen, *m_drucksystem);
     m_abschluss = std::make_unique<kasse::Abschluss>(*m_dm, *m_einstellungen, m_zustand, *m_verkauf, *m_fiskal);
+    m_tse = std::make_unique<tse::Betrieb>(*m_einstellungen, *m_dm, *m_fiskal, *m_verkauf, datenordner,
+                                           [this] { return beschaeftigt(); });
+    connect(this, &Kasse::abschlussLaeuft, m_tse.get(), [this](bool an) {
+        if (!an) m_tse->abschlussBeendet();
+    });
     kasse::Abschlussports ports;
     ports.lade = m_lade.get();
+    ports.tse = m_tse.get();
     m_abschluss->portsSetzen(ports);
     connect(m_einstellungen.get(), &Einstellungen::geaendert, this, [this](const QString& schluessel) {
         if (schluessel == QLatin1String("sw_rksv2017.StateOn") || schluessel == QLatin1String("sw_kassensichv.StateOn"))
@@ -56,6 +63,7 @@ void Kasse::fiskalmodusUebernehmen() {
     } catch (const Fehler&) {
         // Both switches on: the completion and the start refuse with their message.
     }
+    if (m_fiskal->modus() != kasse::Fiskalmodus::Deutschland) m_tse->beenden();
 }
 
 bool Kasse::pinNoetig() const {
@@ -75,7 +83,7 @@ bool Kasse::pinGueltig(const QString& pin) const {
 Startergebnis Kasse::datenbankenOeffnen(const std::optional<QString>& pin) {
     Einstellungen& e = *m_einstellungen;
     if (pinNoetig() && (!pin || !pinGueltig(*pin)))
-        return {Startergebnis::Art::Schliessen, QStringLiteral("falscher PIN!"), {}};
+        return {Startergebnis::Art::Schliessen, QStringLiteral("falscher PIN!"), {}, {}};
     m_zustand.Firmennummer = 1;
     m_zustand.Kassennummer = e.text(QStringLiteral("ed_kassanummer.Text")).trimmed().toInt();
 
@@ -129,7 +137,9 @@ Startergebnis Kasse::startAbschliessen() {
         m_fiskal->statusSetzen(kasse::Geraetestatus::Warten, QStringLiteral("auf Kartenleser warten"));
     else
         m_fiskal->statusSetzen(kasse::Geraetestatus::Aus, QString());
-    return {};
+    Startergebnis ergebnis;
+    if (modus == kasse::Fiskalmodus::Deutschland) ergebnis.hinweise = m_tse->hochfahren().meldungen;
+    return ergebnis;
 }
 
 kasse::Beleg Kasse::abschliessen(kasse::Zahlknopf knopf) {
@@ -194,6 +204,7 @@ void Kasse::schliessen() noexcept {
             qWarning("%s", qPrintable(f.text()));
         }
     }
+    m_tse->beenden(); // the device is free for the next start
     m_dm->protokoll(QStringLiteral("KASSENENDE"));
     m_dm->Trennen();
     if (m_zustand.HerunterfahrenBeimSchliessen) {

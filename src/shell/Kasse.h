@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTextDocument>
 #include <memory>
 #include <optional>
@@ -25,6 +26,9 @@ class Kassenlade;
 namespace report {
 class Drucksystem;
 }
+namespace tse {
+class Betrieb;
+}
 
 namespace shell {
 
@@ -38,6 +42,7 @@ struct Startergebnis {
     Art art = Art::Weiter;
     QString meldung; // what the user reads
     QString fehler;  // the database driver's own words, for the global error handler
+    QStringList hinweise; // shown before going on (device warnings and failures that leave the register usable)
     bool weiter() const { return art == Art::Weiter; }
 };
 
@@ -58,6 +63,8 @@ public:
     kasse::Verkauf& verkauf() { return *m_verkauf; }
     kasse::Abschluss& abschluss() { return *m_abschluss; }
     kasse::Kundenanzeige& kundenanzeige() { return *m_anzeige; }
+    // The German TSE at work (its device exists only in the German mode).
+    tse::Betrieb& tse() { return *m_tse; }
     // The printers: the built-in "PDF" printer until the program installs the
     // installed printers (they need print support, which the core does not link).
     report::Drucksystem& drucksystem() { return *m_drucksystem; }
@@ -112,6 +119,7 @@ private:
     std::unique_ptr<kasse::Verkauf> m_verkauf;
     std::unique_ptr<peripherals::Kassenlade> m_lade;
     std::unique_ptr<kasse::Abschluss> m_abschluss;
+    std::unique_ptr<tse::Betrieb> m_tse;
     QTextDocument m_information;
     bool m_abschlussLaeuft = false;
     bool m_geschlossen = false;

@@ -1,5 +1,6 @@
 // Which screens the main window shows, in their order. A screen that is not
 // built yet is an empty tab with its name and caption.
+#include "fiscal/tse/KassenSichVSeite.h"
 #include "register/KassenSeite.h"
 #include "shell/EinstellungenSeite.h"
 #include "shell/Kasse.h"
@@ -56,7 +57,7 @@ QList<Reiterfabrik> Einstellungsreiter() {
         [](Kasse& k) { return new EinstellungenSeite(k); },
         leer("ts_drucker", "BON-Drucker"),
         leer("ts_display", "Kundendisplay"),
-        leer("ts_kassensichv", "TSE-KassenSichV"),
+        [](Kasse& k) { return new tse::KassenSichVSeite(k); },
         leer("ts_rksv", "RKSV 2017"),
         leer("ts_scanner", "Barcodescanner"),
     };
