@@ -11,6 +11,7 @@
 #include "data/Tdm_datenbank.h"
 #include "fiscal/rksv/Rksv.h"
 #include "fiscal/rksv/Signierer.h"
+#include "fiscal/tse/Betrieb.h"
 #include "peripherals/Kassenlade.h"
 #include "register/Fiskalzustand.h"
 #include "register/Kundenanzeige.h"
@@ -33,7 +34,7 @@ const char* const kMwStReihenfolge = "MwSt Reihenfolge (soll 20%,10%,13%,0 sein)
                                      "Bitte wenden Sie sich an Ihren Kassenbetreuer.";
 
 Startergebnis abbruch(const QString& meldung, const QString& fehler = {}) {
-    return {Startergebnis::Art::Abbruch, meldung, fehler};
+    return {Startergebnis::Art::Abbruch, meldung, fehler, {}};
 }
 } // namespace
 
@@ -57,11 +58,17 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     m_rksv = std::make_unique<rksv::Rksv>(*m_dm, *m_einstellungen, *m_verkauf, *m_fiskal,
                                           Datenordner::programmordner(), datenordner,
                                           [this](kasse::Zahlknopf knopf) { return abschliessen(knopf); });
+    m_tse = std::make_unique<tse::Betrieb>(*m_einstellungen, *m_dm, *m_fiskal, *m_verkauf, datenordner,
+                                           [this] { return beschaeftigt(); });
+    connect(this, &Kasse::abschlussLaeuft, m_tse.get(), [this](bool an) {
+        if (!an) m_tse->abschlussBeendet();
+    });
     kasse::Abschlussports ports;
     ports.lade = m_lade.get();
     ports.drucker = m_bondrucker.get();
     ports.kassenbuch = m_kassenbuch.get();
     ports.signierer = &m_rksv->signierer();
+    ports.tse = m_tse.get();
     m_abschluss->portsSetzen(ports);
     connect(m_einstellungen.get(), &Einstellungen::geaendert, this, [this](const QString& schluessel) {
         if (schluessel == QLatin1String("sw_rksv2017.StateOn") || schluessel == QLatin1String("sw_kassensichv.StateOn"))
@@ -80,6 +87,7 @@ void Kasse::fiskalmodusUebernehmen() {
     } catch (const Fehler&) {
         // Both switches on: the completion and the start refuse with their message.
     }
+    if (m_fiskal->modus() != kasse::Fiskalmodus::Deutschland) m_tse->beenden();
 }
 
 bool Kasse::pinNoetig() const {
@@ -112,7 +120,7 @@ bool Kasse::pinGueltig(const QString& pin) const {
 Startergebnis Kasse::datenbankenOeffnen(const std::optional<QString>& pin) {
     Einstellungen& e = *m_einstellungen;
     if (pinNoetig() && (!pin || !pinGueltig(*pin)))
-        return {Startergebnis::Art::Schliessen, QStringLiteral("falscher PIN!"), {}};
+        return {Startergebnis::Art::Schliessen, QStringLiteral("falscher PIN!"), {}, {}};
     m_zustand.Firmennummer = 1;
     m_zustand.Kassennummer = e.text(QStringLiteral("ed_kassanummer.Text")).trimmed().toInt();
 
@@ -169,11 +177,13 @@ Startergebnis Kasse::startAbschliessen() {
         m_fiskal->statusSetzen(kasse::Geraetestatus::Warten, QStringLiteral("auf Kartenleser warten"));
     else
         m_fiskal->statusSetzen(kasse::Geraetestatus::Aus, QString());
+    Startergebnis ergebnis;
     if (modus == kasse::Fiskalmodus::Oesterreich) {
         const QString fehler = m_rksv->kartePruefen();
         if (!fehler.isEmpty()) return abbruch(fehler);
     }
-    return {};
+    if (modus == kasse::Fiskalmodus::Deutschland) ergebnis.hinweise = m_tse->hochfahren().meldungen;
+    return ergebnis;
 }
 
 kasse::Beleg Kasse::abschliessen(kasse::Zahlknopf knopf) {
@@ -238,6 +248,7 @@ void Kasse::schliessen() noexcept {
             qWarning("%s", qPrintable(f.text()));
         }
     }
+    m_tse->beenden(); // the device is free for the next start
     m_dm->protokoll(QStringLiteral("KASSENENDE"));
     m_dm->Trennen();
     if (m_zustand.HerunterfahrenBeimSchliessen) {

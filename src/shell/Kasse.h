@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTextDocument>
 #include <memory>
 #include <optional>
@@ -34,6 +35,9 @@ class Drucksystem;
 namespace rksv {
 class Rksv;
 }
+namespace tse {
+class Betrieb;
+}
 
 namespace shell {
 
@@ -47,6 +51,7 @@ struct Startergebnis {
     Art art = Art::Weiter;
     QString meldung; // what the user reads
     QString fehler;  // the database driver's own words, for the global error handler
+    QStringList hinweise; // shown before going on (device warnings and failures that leave the register usable)
     bool weiter() const { return art == Art::Weiter; }
 };
 
@@ -69,6 +74,8 @@ public:
     kasse::Kundenanzeige& kundenanzeige() { return *m_anzeige; }
     // The Austrian mode: signature card, signing, special receipts.
     rksv::Rksv& rksv() { return *m_rksv; }
+    // The German TSE at work (its device exists only in the German mode).
+    tse::Betrieb& tse() { return *m_tse; }
     // The printers: the built-in "PDF" printer until the program installs the
     // installed printers (they need print support, which the core does not link).
     report::Drucksystem& drucksystem() { return *m_drucksystem; }
@@ -140,6 +147,7 @@ signals:
     QString m_druckerhinweis;
     bool m_druckerGeprueft = false;
     std::unique_ptr<rksv::Rksv> m_rksv;
+    std::unique_ptr<tse::Betrieb> m_tse;
     QTextDocument m_information;
     bool m_abschlussLaeuft = false;
     bool m_geschlossen = false;

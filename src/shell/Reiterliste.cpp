@@ -3,6 +3,7 @@
 #include "closing/DruckerSeite.h"
 #include "fiscal/rksv/RksvSeite.h"
 #include "masterdata/ArtikelReiter.h"
+#include "fiscal/tse/KassenSichVSeite.h"
 #include "register/KassenSeite.h"
 #include "shell/EinstellungenSeite.h"
 #include "shell/Kasse.h"
@@ -59,7 +60,7 @@ QList<Reiterfabrik> Einstellungsreiter() {
         [](Kasse& k) { return new EinstellungenSeite(k); },
         [](Kasse& k) { return new closing::DruckerSeite(k); },
         leer("ts_display", "Kundendisplay"),
-        leer("ts_kassensichv", "TSE-KassenSichV"),
+        [](Kasse& k) { return new tse::KassenSichVSeite(k); },
         [](Kasse& k) { return new rksv::RksvSeite(k); },
         leer("ts_scanner", "Barcodescanner"),
     };

@@ -3,6 +3,7 @@
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
 #include "basis/Tfrm_strings.h"
+#include "register/Fiskalzustand.h"
 #include "shell/Fehlergrenze.h"
 #include "shell/KassenAnwendung.h"
 #include "shell/Kasse.h"
@@ -160,6 +161,7 @@ bool Tfrm_barverkauf::startAblauf() {
     for (Reiter* r : m_reiter) r->starten();
     const Startergebnis ende = m_kasse.startAbschliessen();
     ansichtAnzeigen();
+    for (const QString& hinweis : ende.hinweise) Meldungen::zeigen(this, hinweis);
     if (!ende.weiter()) {
         startAbbrechen(ende.meldung, ende.fehler);
         return false;
@@ -217,6 +219,13 @@ bool Tfrm_barverkauf::eventFilter(QObject* objekt, QEvent* ereignis) {
             if (auto* zeile = qobject_cast<QLineEdit*>(feld)) zeile->clear();
             feld->setFocus();
         }
+        return true;
+    }
+    if (druck && taste->key() == Qt::Key_F2 && (taste->modifiers() & Qt::ShiftModifier)) {
+        // Service: forget the open TSE transaction and show the clock and failure-print options.
+        m_kasse.fiskal().tseTransaktionBeenden();
+        for (const char* name : {"cb_zeitaktualisieren", "ed_zeitaktualisieren", "cb_fehlfunktionaufrechnung"})
+            if (QWidget* w = findChild<QWidget*>(QLatin1String(name))) w->setVisible(true);
         return true;
     }
     if (!(taste->modifiers() & Qt::ShiftModifier) || !los) return QWidget::eventFilter(objekt, ereignis);

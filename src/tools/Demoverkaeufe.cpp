@@ -12,6 +12,7 @@
 #include "shell/Kasse.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <cstdio>
 
@@ -27,6 +28,19 @@ void OesterreichEinschalten(shell::Kasse& kasse) {
                                {"ed_mwst_d.Text", "0"}};
     for (const auto& s : saetze)
         e.setzen(QLatin1String(s[0]), QLatin1String(s[1]));
+}
+
+void DeutschlandEinschalten(shell::Kasse& kasse, const QString& datenordner) {
+    const QString geraet = QDir(datenordner).filePath(QStringLiteral("TSE"));
+    QDir().mkpath(geraet);
+    QFile marker(QDir(geraet).filePath(QStringLiteral("TSE_COMM.DAT")));
+    if (!marker.exists() && !marker.open(QIODevice::WriteOnly))
+        throw basis::Fehler(QStringLiteral("TSE-Ordner kann nicht angelegt werden: ") + geraet);
+    basis::Einstellungen& e = kasse.einstellungen();
+    e.setzen(QStringLiteral("sw_rksv2017.StateOn"), false); // the two regimes exclude each other
+    e.setzen(QStringLiteral("sw_kassensichv.StateOn"), true);
+    e.setzen(QStringLiteral("ed_laufwerk.Text"), geraet);
+    std::printf("Deutscher Modus: TSE in %s\n", qPrintable(geraet));
 }
 
 bool StartbelegFallsNoetig(shell::Kasse& kasse) {
@@ -81,6 +95,11 @@ void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl) {
 Auftrag AuftragLesen(const QStringList& argumente) {
     Auftrag a;
     a.oesterreich = argumente.contains(QStringLiteral("--at"));
+    a.deutschland = argumente.contains(QStringLiteral("--de"));
+    if (a.oesterreich && a.deutschland) {
+        a.gueltig = false;
+        std::fprintf(stderr, "--at und --de schließen einander aus\n");
+    }
     if (const qsizetype i = argumente.indexOf(QStringLiteral("--verkaeufe")); i >= 0) {
         a.verkaeufe = argumente.value(i + 1).toInt(&a.gueltig);
         if (!a.gueltig || a.verkaeufe < 0) {
@@ -92,15 +111,23 @@ Auftrag AuftragLesen(const QStringList& argumente) {
 }
 
 void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag) {
-    if (!auftrag.oesterreich && auftrag.verkaeufe == 0) return;
+    if (!auftrag.oesterreich && !auftrag.deutschland && auftrag.verkaeufe == 0) return;
     // The register's core as the program starts it, on the same settings.
     QDir().mkpath(basis::Datenordner::konfigurationsordner());
     shell::Kasse kasse(
         datenordner,
         QDir(basis::Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
     if (auftrag.oesterreich) OesterreichEinschalten(kasse);
+    if (auftrag.deutschland) {
+        DeutschlandEinschalten(kasse, datenordner);
+        // The shared database must not switch the Austrian mode back on at start.
+        data::Tdm_datenbank dm(QStringLiteral("demo_modus"));
+        dm.HauptdatenbankOeffnen(QDir(datenordner).filePath(QStringLiteral("ZumoVarelo.db")));
+        dm.RKSVSpeichern(false);
+    }
     shell::Startergebnis s = kasse.datenbankenOeffnen(std::nullopt);
     if (s.weiter()) s = kasse.startAbschliessen();
+    for (const QString& h : s.hinweise) std::fprintf(stderr, "%s\n", qPrintable(h));
     if (!s.weiter())
         throw basis::Fehler(s.meldung + (s.fehler.isEmpty() ? QString() : QStringLiteral(" ") + s.fehler));
     if (StartbelegFallsNoetig(kasse)) std::printf("Startbeleg erstellt\n");

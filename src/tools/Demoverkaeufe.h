@@ -12,6 +12,7 @@ namespace demo {
 struct Auftrag {
     bool gueltig = true;
     bool oesterreich = false; // --at
+    bool deutschland = false; // --de
     int verkaeufe = 0;        // --verkaeufe N
 };
 Auftrag AuftragLesen(const QStringList& argumente);
@@ -19,6 +20,10 @@ Auftrag AuftragLesen(const QStringList& argumente);
 // Runs the register's core on the data folder when the order asks for it:
 // the Austrian mode, its start receipt, the sales. Throws basis::Fehler.
 void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag);
+
+// Switches the register to the German mode on a device folder "TSE" in the
+// data folder, as a USB stick would be mounted.
+void DeutschlandEinschalten(shell::Kasse& kasse, const QString& datenordner);
 
 // Switches the register to the Austrian mode: RKSV on, rates 20/10/13/0.
 // The signature card must be set up in the data folder.

@@ -2,6 +2,7 @@
 // missing and fills in articles and exhibitors when there are none.
 //   --at            Austrian mode: RKSV on, rates 20/10/13/0, the start receipt
 //                   issued (the signature card must be set up in the data folder)
+//   --de            German mode on our TSE device (a device folder "TSE" in the data folder)
 //   --verkaeufe N   completes N sales through the register's own completion,
 //                   in whatever fiscal mode the settings hold
 #include "data/Demodaten.h"
