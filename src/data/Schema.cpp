@@ -162,7 +162,9 @@ const Index kIndizes[] = {
     {"ix_artikelstamm_favorit", "Artikelstamm", "IstFavorit, Favoritenreihenfolge"},
     {"ix_artikelstamm_such", "Artikelstamm", "Suchbegriff"},
     {"ix_artikelgruppen_reihe", "Artikelgruppen", "IstKassaGruppe, Reihenfolge"},
-    {"ix_barverkaeufe_nr", "Barverkaeufe", "Barverkauf_nr"},
+    // A receipt is looked up by company, period and number: all three in the
+    // index, so the planner never walks the company's rows instead.
+    {"ix_barverkaeufe_beleg", "Barverkaeufe", "Barverkauf_nr, Periode_bv, Firma"},
     {"ix_barverkaeufe_offen", "Barverkaeufe", "Kassa, Status"},
     {"ix_barverkaeufe_abrechnung", "Barverkaeufe", "Tagesabrechnung"},
     {"ix_barverkaeufe_abrnr", "Barverkaeufe", "Firma, TagesabrechnungNummer"},
@@ -376,6 +378,18 @@ QStringList Schema::aktualisieren(Verbindung& db) {
         QString sql = QStringLiteral("ALTER TABLE Barverkaeufe ADD %1 %2").arg(s.name, d.typ(s.typ, s.laenge));
         if (!s.standard.isEmpty()) sql += QStringLiteral(" DEFAULT ") + s.standard;
         ausfuehren(db, sql, &gelaufen);
+    }
+    // Indexes of a newer version; one replaced by a wider one goes.
+    for (const char* alt : {"ix_barverkaeufe_nr"})
+        if (d.name() == QLatin1String("sqlite") &&
+            db.wert(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?"),
+                    {QLatin1String(alt)}).toInt() > 0)
+            ausfuehren(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(alt)), &gelaufen);
+    for (const Index& i : kIndizes) {
+        if (d.name() != QLatin1String("sqlite") || !db.tabelleVorhanden(QLatin1String(i.tabelle))) continue;
+        if (db.wert(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?"),
+                    {QLatin1String(i.name)}).toInt() == 0)
+            ausfuehren(db, indexAnweisung(i), &gelaufen);
     }
     // Tables of a newer version: created empty; the closing sums are filled in from the sale rows later.
     for (const Tabelle& tabelle : abrechnungstabellen()) {

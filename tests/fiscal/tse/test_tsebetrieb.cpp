@@ -472,5 +472,5 @@ TEST_F(TseBetriebTest, TseDatenWerdenUeberDieBelegnummerGespeichert) {
              "explain query plan " + QLatin1String(tse::qry_Barverkauf_KassenSichVUpdaten),
              {"s", "e", "qr", 0, "qr", 1, 20120101, 1}))
         plan << z.werte().last().toString();
-    EXPECT_TRUE(plan.join(' ').contains("ix_barverkaeufe_nr")) << qPrintable(plan.join(" | "));
+    EXPECT_TRUE(plan.join(' ').contains("USING INDEX ix_barverkaeufe_beleg")) << qPrintable(plan.join(" | "));
 }
