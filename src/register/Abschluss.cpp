@@ -72,6 +72,9 @@ public:
     using Fehler::Fehler;
 };
 
+// Date and time of an approval as the audit log shows it.
+QString zeitText(const QDateTime& zeit) { return zeit.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")); }
+
 } // namespace
 
 int ZahlungsartVon(Zahlknopf knopf) {
@@ -102,6 +105,22 @@ Geld TMwStAufteilung::netto(int band) const {
 Abschluss::Abschluss(data::Tdm_datenbank& dm, const Einstellungen& e, const Anwendungszustand& zustand, Verkauf& verkauf,
                      Fiskalzustand& fiskal)
     : m_dm(dm), m_e(e), m_zustand(zustand), m_verkauf(verkauf), m_fiskal(fiskal) {}
+
+void Abschluss::karteBezahlen(Geld betrag, const QList<Lokalzeile>& zeilen) {
+    if (m_genehmigung && m_genehmigung->stand == m_verkauf.stand() && m_genehmigung->betrag == betrag &&
+        m_genehmigung->zeilen == zeilen) {
+        m_dm.protokoll(QStringLiteral("Kartenzahlung %1 vom %2 bereits genehmigt: Karte nicht erneut belastet")
+                           .arg(betrag.text(), zeitText(m_genehmigung->zeit)));
+        return;
+    }
+    // An approval of a sale that changed since belongs to no sale any more (it is in the audit log).
+    m_genehmigung.reset();
+    if (!m_ports.kartenterminal)
+        throw Fehler(QStringLiteral("Kartenzahlung nicht möglich: kein Kartenterminal eingerichtet."));
+    const Kartenterminal::Antwort a = m_ports.kartenterminal->bezahlen(betrag);
+    if (a.ergebnis == Kartenterminal::Ergebnis::Abgelehnt) throw KarteAbgelehnt(a.text);
+    m_genehmigung = Kartengenehmigung{m_verkauf.stand(), betrag, zeilen, QDateTime::currentDateTime()};
+}
 
 void Abschluss::ablehnen(const QString& text, bool protokollieren) {
     if (protokollieren) m_dm.protokoll(text);
@@ -246,15 +265,25 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
 
     const bool karte = (knopf == Zahlknopf::Bankomat || knopf == Zahlknopf::Kreditkarte) &&
                        m_e.an(QStringLiteral("sw_terminal_zvt.StateOn"));
+    // What went wrong: logged (after any rollback, so the entry stays) and shown with sm_13.
+    auto zurueckgesetzt = [this](const std::exception& e, const QString& zusatz = {}) {
+        const auto* f = dynamic_cast<const Fehler*>(&e);
+        const QString text = f ? f->text() : QString::fromLocal8Bit(e.what());
+        m_dm.protokoll(Tfrm_strings::text("sm_14") + text);
+        return AbschlussZurueckgesetzt(Tfrm_strings::text("sm_13") + text + zusatz);
+    };
+    // The card is charged before the database is locked: a customer typing a
+    // PIN must not hold the write lock every register of the shop waits for.
+    try {
+        if (karte) karteBezahlen(b.gesamtbetrag, zeilen);
+    } catch (const KarteAbgelehnt& f) {
+        throw AbschlussAbgelehnt(f.text());
+    } catch (const std::exception& e) {
+        throw zurueckgesetzt(e);
+    }
+
     try {
         data::Transaktion t(m_dm.haupt(), QStringLiteral("Barverkauf"));
-        if (karte) {
-            if (!m_ports.kartenterminal)
-                throw Fehler(QStringLiteral("Kartenzahlung nicht möglich: kein Kartenterminal eingerichtet."));
-            const Kartenterminal::Antwort a = m_ports.kartenterminal->bezahlen(b.gesamtbetrag);
-            if (a.ergebnis == Kartenterminal::Ergebnis::Abgelehnt) throw KarteAbgelehnt(a.text);
-        }
-
         b.nummer = m_dm.NaechsteBarverkaufNr();
         if (b.nummer == -1) throw Fehler(Tfrm_strings::text("sm_56"));
         // Another register may have changed an article meanwhile: what is
@@ -284,15 +313,22 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
             m_dm.protokoll(QStringLiteral("BON Nr. %1 nicht gedruckt: kein Bondrucker eingerichtet").arg(b.nummer));
         if (kassenbuch && !m_ports.kassenbuch)
             m_dm.protokoll(QStringLiteral("BON Nr. %1 nicht im Kassenbuch: Kassenbuch nicht eingerichtet").arg(b.nummer));
-    } catch (const KarteAbgelehnt& f) {
-        throw AbschlussAbgelehnt(f.text());
     } catch (const std::exception& e) {
-        const auto* f = dynamic_cast<const Fehler*>(&e);
-        const QString text = f ? f->text() : QString::fromLocal8Bit(e.what());
-        // Logged after the rollback, so the entry itself is not rolled back.
-        m_dm.protokoll(Tfrm_strings::text("sm_14") + text);
-        throw AbschlussZurueckgesetzt(Tfrm_strings::text("sm_13") + text);
+        // The customer has paid: the approval stays with this sale, so the
+        // next try stores it without charging the card again.
+        if (!karte || !m_genehmigung) throw zurueckgesetzt(e);
+        m_dm.protokoll(QStringLiteral("Kartenzahlung genehmigt, Barverkauf nicht gespeichert: %1 vom %2")
+                           .arg(m_genehmigung->betrag.text(), zeitText(m_genehmigung->zeit)));
+        throw zurueckgesetzt(e, QStringLiteral("\rDie Kartenzahlung über %1 ist genehmigt. Beim nächsten Abschluss "
+                                               "dieses Verkaufs wird die Karte nicht noch einmal belastet.")
+                                    .arg(m_genehmigung->betrag.text()));
     }
+    if (m_genehmigung && !karte)
+        m_dm.protokoll(QStringLiteral("Kartenzahlung %1 vom %2 nicht verwendet: BON Nr. %3 mit Zahlungsart %4 gespeichert")
+                           .arg(m_genehmigung->betrag.text(), zeitText(m_genehmigung->zeit))
+                           .arg(b.nummer)
+                           .arg(b.zahlungsart));
+    m_genehmigung.reset();
     m_verkauf.speichernLaeuft(false);
     m_verkauf.NeuerVerkauf();
     m_verkauf.mwstSetzen({b.mwst.MwStA, b.mwst.MwStB, b.mwst.MwStC, b.mwst.MwStD});

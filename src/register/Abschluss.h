@@ -2,10 +2,12 @@
 #include "basis/Geld.h"
 #include "register/Abschlussports.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace basis {
 class Einstellungen;
@@ -70,7 +72,18 @@ private:
         int anzahlTickets = 0;
         std::array<double, 30> mengen{};
         basis::Geld betrag() const { return basis::PositionsBetrag(menge, preis, rabatt); }
+        bool operator==(const Lokalzeile&) const = default;
     };
+    // A card payment the terminal approved for a sale not stored yet.
+    struct Kartengenehmigung {
+        quint64 stand = 0; // Verkauf::stand() when approved
+        basis::Geld betrag;
+        QList<Lokalzeile> zeilen;
+        QDateTime zeit;
+    };
+    // Charges the card, unless this very sale (same positions, same total,
+    // unchanged since) was approved before; throws when it is not paid.
+    void karteBezahlen(basis::Geld betrag, const QList<Lokalzeile>& zeilen);
     QList<Lokalzeile> lokaleZeilen();
     QHash<QString, Artikelsteuer> steuernLesen(const QList<Lokalzeile>& zeilen);
     void zeilenSchreiben(const Beleg& b, const QList<Lokalzeile>& zeilen, const QHash<QString, Artikelsteuer>& steuern,
@@ -83,6 +96,7 @@ private:
     Verkauf& m_verkauf;
     Fiskalzustand& m_fiskal;
     Abschlussports m_ports;
+    std::optional<Kartengenehmigung> m_genehmigung;
 };
 
 } // namespace kasse

@@ -50,7 +50,8 @@ public:
     virtual QString konfigurationPruefen() const { return {}; }
 };
 
-// Card payment through the terminal, before the receipt number is drawn.
+// Card payment through the terminal, before the sale's write transaction
+// starts (the customer may take minutes; no register waits for that).
 class Kartenterminal : public Port {
 public:
     enum class Ergebnis { Genehmigt, Abgelehnt };

@@ -362,6 +362,11 @@ QWidget* KassenSeite::zahlbereich() {
         l->addWidget(b);
     }
     m_zahlknoepfe[Zahlknopf::Bargeld]->setProperty("tag", 0);
+    // The card button follows the terminal switch at once.
+    connect(&m_e, &Einstellungen::geaendert, this, [this](const QString& schluessel) {
+        if (schluessel == QLatin1String("sw_terminal_zvt.StateOn"))
+            m_zahlknoepfe[Zahlknopf::Bankomat]->setVisible(m_e.an(schluessel));
+    });
 
     // Austrian special receipts, for the administrator.
     m_nullbelege = knopf(QStringLiteral("btn_nullbelege"), QStringLiteral("Null- Belege"), w, 52);

@@ -22,6 +22,7 @@ Verkauf::Verkauf(data::Tdm_datenbank& dm, const Einstellungen& e, Kundenanzeige&
 bool Verkauf::fuenfCent() const { return m_e.zahl(QStringLiteral("rg_banknoten.ItemIndex")) == 1; }
 
 void Verkauf::laden() {
+    ++m_stand;
     m_positionen.clear();
     const QList<data::Zeile> zeilen = m_dm.lokal().lesen(
         QStringLiteral("select ID_Artikelposition, Artikel, ArtikelName, Menge, Preis, Rabatt, Text, Einheit, "
@@ -60,6 +61,7 @@ void Verkauf::hinzufuegen(const QString& artikel, const QString& name, const QSt
         m_bar = QStringLiteral("0");
         m_anzeige.neuerVerkauf();
     }
+    ++m_stand;
     Position p;
     p.id = m_dm.NeueArtikelpositionID();
     p.artikel = artikel;
@@ -134,6 +136,7 @@ template <class Wert> Wert Verkauf::tastenwert(const char* fehlerId) const {
 }
 
 void Verkauf::zeileSchreiben(const Position& p) {
+    ++m_stand;
     m_dm.lokal().ausfuehren(
         QStringLiteral("update Artikelpositionen set Menge = ?, Preis = ?, Rabatt = ?, Gesamt = ?, Info = ?, "
                        "Zusatztext1 = ? where ID_Artikelposition = ?"),
@@ -196,6 +199,7 @@ void Verkauf::ZusatztextSetzen(const QString& text) {
 
 void Verkauf::PositionLoeschen() {
     if (m_positionen.isEmpty() || m_auswahl < 0) return;
+    ++m_stand;
     const Position p = m_positionen.at(m_auswahl);
     m_dm.protokoll(QStringLiteral("Artikel Shopkasse ") + p.artikel + QStringLiteral(" gelöscht"));
     m_dm.lokal().ausfuehren(QStringLiteral("delete from Artikelpositionen where ID_Artikelposition = ?"), {p.id});
@@ -206,6 +210,7 @@ void Verkauf::PositionLoeschen() {
 }
 
 void Verkauf::alleLoeschen() {
+    ++m_stand;
     m_dm.lokal().ausfuehren(QStringLiteral("delete  from Artikelpositionen"));
     m_positionen.clear();
     m_auswahl = -1;

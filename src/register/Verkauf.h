@@ -93,6 +93,9 @@ public:
     void speichernLaeuft(bool an) { m_speichern = an; }
     bool speichern() const { return m_speichern; }
     bool fuenfCent() const;
+    // Counts every change of the positions (also clearing them): whatever
+    // was decided for the sale at one count does not hold at another.
+    quint64 stand() const { return m_stand; }
 
 signals:
     void geaendert();
@@ -117,6 +120,7 @@ private:
     basis::Geld m_gesamt, m_bargeld, m_wechselgeld;
     std::array<basis::Geld, 4> m_mwst{};
     bool m_speichern = false;
+    quint64 m_stand = 0;
 };
 
 } // namespace kasse

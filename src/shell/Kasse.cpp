@@ -13,6 +13,7 @@
 #include "fiscal/rksv/Signierer.h"
 #include "fiscal/tse/Betrieb.h"
 #include "peripherals/Kassenlade.h"
+#include "peripherals/Zahlungsterminal.h"
 #include "register/Fiskalzustand.h"
 #include "register/Kundenanzeige.h"
 #include "register/Verkauf.h"
@@ -47,6 +48,7 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     m_einstellungen->laden();
     m_verkauf = std::make_unique<kasse::Verkauf>(*m_dm, *m_einstellungen, *m_anzeige);
     m_lade = std::make_unique<peripherals::Kassenlade>(*m_einstellungen, *m_drucksystem);
+    m_zahlungsterminal = std::make_unique<peripherals::Zahlungsterminal>(*m_dm, *m_einstellungen);
     m_vorlagen = std::make_unique<closing::Belegvorlagen>(
         *m_dm, QDir(datenordner).filePath(QStringLiteral("Reports")),
         QDir(Datenordner::programmordner()).filePath(QStringLiteral("Reports")));
@@ -65,6 +67,7 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     });
     kasse::Abschlussports ports;
     ports.lade = m_lade.get();
+    ports.kartenterminal = m_zahlungsterminal.get();
     ports.drucker = m_bondrucker.get();
     ports.kassenbuch = m_kassenbuch.get();
     ports.signierer = &m_rksv->signierer();

@@ -28,6 +28,7 @@ class Verkauf;
 } // namespace kasse
 namespace peripherals {
 class Kassenlade;
+class Zahlungsterminal;
 }
 namespace report {
 class Drucksystem;
@@ -83,6 +84,8 @@ public:
     // Receipts and tickets of stored sales (also the completion's printer step).
     closing::Bondruck& bondruck() { return *m_bondruck; }
     closing::Kassenbuch& kassenbuch() { return *m_kassenbuch; }
+    // The card terminal: payments of the completion and the end-of-day cut.
+    peripherals::Zahlungsterminal& zahlungsterminal() { return *m_zahlungsterminal; }
     // Empty while the receipt printer is there; else why receipts go to the PDF printer.
     const QString& druckerhinweis() const { return m_druckerhinweis; }
     // Looks the receipt printer up again; a new problem goes into the audit log once.
@@ -139,6 +142,7 @@ signals:
     std::unique_ptr<report::Drucksystem> m_drucksystem;
     std::unique_ptr<kasse::Verkauf> m_verkauf;
     std::unique_ptr<peripherals::Kassenlade> m_lade;
+    std::unique_ptr<peripherals::Zahlungsterminal> m_zahlungsterminal;
     std::unique_ptr<closing::Belegvorlagen> m_vorlagen;
     std::unique_ptr<closing::Bondruck> m_bondruck;
     std::unique_ptr<closing::Bondrucker> m_bondrucker;

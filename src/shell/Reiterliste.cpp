@@ -3,6 +3,7 @@
 #include "closing/DruckerSeite.h"
 #include "fiscal/rksv/RksvSeite.h"
 #include "masterdata/ArtikelReiter.h"
+#include "peripherals/ZahlungsterminalSeite.h"
 #include "fiscal/tse/KassenSichVSeite.h"
 #include "register/KassenSeite.h"
 #include "shell/EinstellungenSeite.h"
@@ -51,7 +52,7 @@ QList<Reiterfabrik> Hauptreiter() {
         [](Kasse& k) { return new masterdata::ArtikelReiter(k); },
         [](Kasse& k) { return new EinstellungenReiter(k); },
         leer("ts_beschleunigen", "Kasse beschleunigen"),
-        leer("ts_zahlungsterminal", "Kartenzahlungen"),
+        [](Kasse& k) { return new peripherals::ZahlungsterminalSeite(k); },
     };
 }
 
