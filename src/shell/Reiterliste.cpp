@@ -2,6 +2,7 @@
 // built yet is an empty tab with its name and caption.
 #include "closing/DruckerSeite.h"
 #include "fiscal/rksv/RksvSeite.h"
+#include "peripherals/Peripherieseiten.h"
 #include "register/KassenSeite.h"
 #include "shell/EinstellungenSeite.h"
 #include "shell/Kasse.h"
@@ -57,10 +58,10 @@ QList<Reiterfabrik> Einstellungsreiter() {
     return {
         [](Kasse& k) { return new EinstellungenSeite(k); },
         [](Kasse& k) { return new closing::DruckerSeite(k); },
-        leer("ts_display", "Kundendisplay"),
+        [](Kasse& k) { return new peripherals::DisplaySeite(k); },
         leer("ts_kassensichv", "TSE-KassenSichV"),
         [](Kasse& k) { return new rksv::RksvSeite(k); },
-        leer("ts_scanner", "Barcodescanner"),
+        [](Kasse& k) { return new peripherals::ScannerSeite(k); },
     };
 }
 
