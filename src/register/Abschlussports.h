@@ -93,11 +93,13 @@ public:
     virtual void buchen(const Beleg& beleg) = 0;
 };
 
-// The cash drawer on the receipt printer.
+// The cash drawer on the receipt printer. It opens once the sale is stored: a
+// paid sale is never lost for a drawer, whose failure the drawer says itself.
 class Geldlade : public Port {
 public:
     virtual void vorbereiten() {}
-    virtual void oeffnen() = 0;
+    // Never raises; false when the drawer could not be reached.
+    virtual bool oeffnen() = 0;
 };
 
 // A check before anything is written failed: show the text, nothing else happened.

@@ -28,7 +28,8 @@ class Verkauf;
 } // namespace kasse
 namespace peripherals {
 class Kassenlade;
-}
+class Kundendisplay;
+} // namespace peripherals
 namespace report {
 class Drucksystem;
 }
@@ -71,7 +72,10 @@ public:
     kasse::Fiskalzustand& fiskal() { return *m_fiskal; }
     kasse::Verkauf& verkauf() { return *m_verkauf; }
     kasse::Abschluss& abschluss() { return *m_abschluss; }
-    kasse::Kundenanzeige& kundenanzeige() { return *m_anzeige; }
+    kasse::Kundenanzeige& kundenanzeige();
+    // The customer display and the cash drawer ("btn_kassenlade" opens it at any time).
+    peripherals::Kundendisplay& kundendisplay() { return *m_anzeige; }
+    peripherals::Kassenlade& kassenlade() { return *m_lade; }
     // The Austrian mode: signature card, signing, special receipts.
     rksv::Rksv& rksv() { return *m_rksv; }
     // The German TSE at work (its device exists only in the German mode).
@@ -135,8 +139,8 @@ signals:
     std::unique_ptr<data::Tdm_datenbank> m_dm;
     basis::Anwendungszustand m_zustand;
     std::unique_ptr<kasse::Fiskalzustand> m_fiskal;
-    std::unique_ptr<kasse::Kundenanzeige> m_anzeige;
     std::unique_ptr<report::Drucksystem> m_drucksystem;
+    std::unique_ptr<peripherals::Kundendisplay> m_anzeige;
     std::unique_ptr<kasse::Verkauf> m_verkauf;
     std::unique_ptr<peripherals::Kassenlade> m_lade;
     std::unique_ptr<closing::Belegvorlagen> m_vorlagen;

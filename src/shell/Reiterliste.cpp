@@ -4,6 +4,7 @@
 #include "fiscal/rksv/RksvSeite.h"
 #include "masterdata/ArtikelReiter.h"
 #include "fiscal/tse/KassenSichVSeite.h"
+#include "peripherals/Peripherieseiten.h"
 #include "register/KassenSeite.h"
 #include "shell/EinstellungenSeite.h"
 #include "shell/Kasse.h"
@@ -59,10 +60,10 @@ QList<Reiterfabrik> Einstellungsreiter() {
     return {
         [](Kasse& k) { return new EinstellungenSeite(k); },
         [](Kasse& k) { return new closing::DruckerSeite(k); },
-        leer("ts_display", "Kundendisplay"),
+        [](Kasse& k) { return new peripherals::DisplaySeite(k); },
         [](Kasse& k) { return new tse::KassenSichVSeite(k); },
         [](Kasse& k) { return new rksv::RksvSeite(k); },
-        leer("ts_scanner", "Barcodescanner"),
+        [](Kasse& k) { return new peripherals::ScannerSeite(k); },
     };
 }
 
