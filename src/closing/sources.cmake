@@ -3,6 +3,10 @@ list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Tagesabrechnung.h
   ${CMAKE_CURRENT_LIST_DIR}/Kassenbuch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Kassenbuch.h
+  ${CMAKE_CURRENT_LIST_DIR}/Storno.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Storno.h
+  ${CMAKE_CURRENT_LIST_DIR}/Zahlungsartwechsel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Zahlungsartwechsel.h
   ${CMAKE_CURRENT_LIST_DIR}/QrCode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QrCode.h
   ${CMAKE_CURRENT_LIST_DIR}/Belegvorlagen.cpp
