@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace basis;
@@ -312,4 +313,35 @@ TEST_F(StornoTest, ZahlungsartwechselGanzOderGarNicht) {
     EXPECT_THROW(Zahlungsartwechsel(laden.dm()).aendern(1, 20120101, bon, 2), Fehler);
     EXPECT_EQ(laden.wert("select count(*) from Barverkaeufe where Zahlungsart = 0 and Barbetrag2 = 12.5").toInt(), 2);
     EXPECT_EQ(laden.wert("select count(*) from Kassenbuch where Zahlungsart = 0").toInt(), 2);
+}
+
+// The demo tool's sales come with cancellations, payment-type changes, a
+// deposit and a withdrawal, and the cash book agrees with the receipts.
+TEST(Demoverkaeufe, KassenbuchIstNichtLeerUndStimmt) {
+    Testumgebung u;
+    QProcess p;
+    p.start(ORVENPOS_BIN_DIR "/orvenpos-demodaten", {"--verkaeufe", "20"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    data::Tdm_datenbank dm("demo");
+    dm.HauptdatenbankOeffnen(u.hauptdatei());
+    data::Verbindung& v = dm.haupt();
+    EXPECT_EQ(v.wert("select count(distinct Barverkauf_nr) from Barverkaeufe").toInt(), 22);
+    EXPECT_EQ(v.wert("select count(distinct Barverkauf_nr) from Barverkaeufe where Hinweis like 'Storno von%'").toInt(),
+              2);
+    EXPECT_EQ(v.wert("select count(*) from Kassenbuch where Vorgang = 'Anfangsbestand'").toInt(), 1);
+    EXPECT_EQ(v.wert("select count(*) from Kassenbuch where Vorgang = 'Geldtransit'").toInt(), 1);
+    // Every receipt's entries carry its payment type and add up to its total.
+    EXPECT_EQ(v.wert("select count(*) from Kassenbuch k join Barverkaeufe b on k.Belegnummer = "
+                     "cast(b.Barverkauf_nr as text) where k.Vorgang = 'Umsatz' and k.Zahlungsart <> b.Zahlungsart")
+                  .toInt(),
+              0);
+    Geld bar;
+    for (const data::Zeile& z : v.lesen("select min(BarBetrag) from Barverkaeufe where Zahlungsart = 0 group by "
+                                        "Barverkauf_nr"))
+        bar += Geld::ausDouble(z[0].toDouble());
+    EXPECT_EQ(
+        Geld::ausDouble(
+            v.wert("select sum(EinnahmenBrutto - AusgabenBrutto) from Kassenbuch where Zahlungsart = 0").toDouble()),
+        bar + G("100"));
 }
