@@ -172,6 +172,7 @@ QWidget* KassenbuchReiter::buchSeite() {
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
+    m_grid->setWordWrap(false);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     mitte->addWidget(m_grid, 1);
 
@@ -314,6 +315,7 @@ void KassenbuchReiter::btn_anzeigen_kClick() {
     Kassenbuch& kb = m_kasse.kassenbuch();
     m_modell->setzen(kb.eintraege(firma, m_von->date(), m_bis->date(), m_nurBar->isChecked()));
     m_offen = true;
+    m_grid->resizeColumnsToContents();
     const Kassenstand s = kb.stand(firma, m_von->date(), m_bis->date());
     betragZeigen(m_uebertrag, s.Uebertrag);
     betragZeigen(m_einlagen, s.Einlagen);
