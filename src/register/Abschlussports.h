@@ -40,6 +40,8 @@ struct Beleg {
     TMwStAufteilung mwst;
     QString kassenId;
     bool startbeleg = false;
+    // A cancellation: signed as one, and logged in a TSE transaction of its own.
+    bool storno = false;
 };
 
 // A step whose set-up can be checked before any sale needs it (printer there,

@@ -7,6 +7,7 @@
 #include "closing/Bondruck.h"
 #include "closing/Bondrucker.h"
 #include "closing/Kassenbuch.h"
+#include "closing/Storno.h"
 #include "closing/Tagesabrechnung.h"
 #include "data/Tdm_datenbank.h"
 #include "fiscal/rksv/Rksv.h"
@@ -75,6 +76,8 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     ports.signierer = &m_rksv->signierer();
     ports.tse = m_tse.get();
     m_abschluss->portsSetzen(ports);
+    m_kassenbuch->protokollSetzen(m_tse.get());
+    m_storno = std::make_unique<closing::Storno>(*m_dm, *m_einstellungen, *m_fiskal, *m_abschluss, *m_bondruck);
     connect(m_einstellungen.get(), &Einstellungen::geaendert, this, [this](const QString& schluessel) {
         if (schluessel == QLatin1String("sw_rksv2017.StateOn") || schluessel == QLatin1String("sw_kassensichv.StateOn"))
             fiskalmodusUebernehmen();

@@ -17,6 +17,7 @@ class Belegvorlagen;
 class Bondruck;
 class Bondrucker;
 class Kassenbuch;
+class Storno;
 } // namespace closing
 namespace data {
 class Tdm_datenbank;
@@ -87,6 +88,8 @@ public:
     // Receipts and tickets of stored sales (also the completion's printer step).
     closing::Bondruck& bondruck() { return *m_bondruck; }
     closing::Kassenbuch& kassenbuch() { return *m_kassenbuch; }
+    // Cancelling an open receipt, with the completion's cash-book, signing and TSE steps.
+    closing::Storno& storno() { return *m_storno; }
     // Empty while the receipt printer is there; else why receipts go to the PDF printer.
     const QString& druckerhinweis() const { return m_druckerhinweis; }
     // Looks the receipt printer up again; a new problem goes into the audit log once.
@@ -152,6 +155,7 @@ signals:
     bool m_druckerGeprueft = false;
     std::unique_ptr<rksv::Rksv> m_rksv;
     std::unique_ptr<tse::Betrieb> m_tse;
+    std::unique_ptr<closing::Storno> m_storno;
     QTextDocument m_information;
     bool m_abschlussLaeuft = false;
     bool m_geschlossen = false;

@@ -1,6 +1,7 @@
 // Which screens the main window shows, in their order. A screen that is not
 // built yet is an empty tab with its name and caption.
 #include "closing/DruckerSeite.h"
+#include "closing/KassenbuchReiter.h"
 #include "fiscal/rksv/RksvSeite.h"
 #include "masterdata/ArtikelReiter.h"
 #include "fiscal/tse/KassenSichVSeite.h"
@@ -47,7 +48,7 @@ QList<Reiterfabrik> Hauptreiter() {
     return {
         [](Kasse& k) { return new kasse::KassenSeite(k); },
         leer("ts_tagesabrechnung", "Tagesabrechnungen"),
-        leer("ts_kassenjournal", "Kassenbuch"),
+        [](Kasse& k) { return new closing::KassenbuchReiter(k); },
         leer("ts_journal", "Artikeljournal"),
         [](Kasse& k) { return new masterdata::ArtikelReiter(k); },
         [](Kasse& k) { return new EinstellungenReiter(k); },
