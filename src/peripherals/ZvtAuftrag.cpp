@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 using namespace basis;
 
@@ -27,9 +28,13 @@ void anschlussAnhaengen(Zvtwerte& w, const Terminalanschluss& a) {
     }
 }
 
-QSettings schluessel() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("GUB"), QStringLiteral("ZVT"));
+// The INI file QSettings gives "GUB"/"ZVT" in the user scope, worked out here
+// each time: QSettings keeps the folder it saw first for the whole process.
+QString schluesseldatei() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/GUB/ZVT.ini");
 }
+
+QSettings schluessel() { return QSettings(schluesseldatei(), QSettings::IniFormat); }
 
 } // namespace
 
@@ -65,7 +70,7 @@ Zvtwerte Kassenschnittauftrag(const Terminalanschluss& a, int kasseNr) {
 
 namespace ZvtSchluessel {
 
-QString datei() { return schluessel().fileName(); }
+QString datei() { return schluesseldatei(); }
 
 bool vorhanden() { return QFileInfo::exists(datei()); }
 

@@ -58,7 +58,8 @@ TEST(KartenzahlungMehrplatz, AndereKasseWartetNichtAufDieKarte) {
     EXPECT_EQ(eins.exitCode(), 0) << eins.readAllStandardError().constData();
     EXPECT_GE(uhr.elapsed(), 10000);
     // The receipt number is drawn after the payment, so it follows register 2's.
-    const int kartenbeleg = eins.readAll().trimmed().toInt();
+    // The last line: the driver's own output comes through the same channel.
+    const int kartenbeleg = eins.readAll().trimmed().split('\n').last().toInt();
     EXPECT_EQ(kartenbeleg, verkaeufe + 1);
     Tdm_datenbank dm("pruefen");
     dm.HauptdatenbankOeffnen(netz + "/ZumoVarelo.db");

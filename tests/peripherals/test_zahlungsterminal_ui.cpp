@@ -52,6 +52,12 @@ struct Kartenbildschirm : ::testing::Test {
         return x;
     }
     Einstellungen& e() { return f.kasse->einstellungen(); }
+    // The tab belongs to the administration view.
+    void reiterZeigen() {
+        f.kasse->verwaltungsmodusSetzen(true);
+        w<QTabWidget>("pc_main")->setCurrentWidget(w("ts_zahlungsterminal"));
+        QApplication::processEvents();
+    }
 };
 
 } // namespace
@@ -60,6 +66,8 @@ TEST_F(Kartenbildschirm, ReiterSpeichertAllesUndSchaltetDenBankomatknopf) {
     starten();
     auto* pc = w<QTabWidget>("pc_main");
     EXPECT_EQ(pc->tabText(pc->indexOf(w("ts_zahlungsterminal"))), "Kartenzahlungen");
+    EXPECT_FALSE(pc->isTabVisible(pc->indexOf(w("ts_zahlungsterminal"))));
+    reiterZeigen();
     auto* schalter = w<QCheckBox>("sw_terminal_zvt");
     EXPECT_EQ(schalter->text(), "Terminal nicht verwenden");
     EXPECT_TRUE(w("btn_bankomat")->isHidden());
@@ -87,6 +95,7 @@ TEST_F(Kartenbildschirm, ReiterSpeichertAllesUndSchaltetDenBankomatknopf) {
     f.reset();
     treiber.installieren();
     starten();
+    reiterZeigen();
     EXPECT_TRUE(w<QCheckBox>("sw_terminal_zvt")->isChecked());
     EXPECT_FALSE(w("btn_bankomat")->isHidden());
     EXPECT_EQ(w<shell::RadioGruppe>("rg_zahlterminalsetting")->itemIndex(), 1);
@@ -116,7 +125,7 @@ TEST_F(Kartenbildschirm, AbgelehnteKarteLaesstDenVerkaufOffen) {
     bool gesperrt = true;
     QTimer blick;
     QObject::connect(&blick, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget()) return;
+        if (!f.kasse->beschaeftigt()) return; // the completion has ended, its message may show
         ++gesehen;
         gesperrt = gesperrt && !w("ts_barverkauf")->isEnabled() && !w<QTabWidget>("pc_main")->tabBar()->isEnabled();
     });
@@ -127,7 +136,7 @@ TEST_F(Kartenbildschirm, AbgelehnteKarteLaesstDenVerkaufOffen) {
     EXPECT_TRUE(gesperrt);
 
     ASSERT_FALSE(antwort.texte.isEmpty());
-    EXPECT_EQ(antwort.texte.last(), "Fehler bei Terminalbezahlung!\rKarte gesperrt");
+    EXPECT_EQ(antwort.texte.last(), "Fehler bei Terminalbezahlung!\nKarte gesperrt");
     EXPECT_EQ(f.kasse->verkauf().positionen().size(), 1);
     for (const char* knopf : {"btn_bankomat", "btn_bargeld", "btn_kreditkarte", "btn_speichern", "btn_gutschrift"})
         EXPECT_TRUE(w(knopf)->isEnabled()) << knopf;
