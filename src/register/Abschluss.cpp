@@ -113,8 +113,12 @@ void Abschluss::karteBezahlen(Geld betrag, const QList<Lokalzeile>& zeilen) {
                            .arg(betrag.text(), zeitText(m_genehmigung->zeit)));
         return;
     }
-    // An approval of a sale that changed since belongs to no sale any more (it is in the audit log).
-    m_genehmigung.reset();
+    // An approval of a sale that changed since belongs to no sale any more.
+    if (m_genehmigung) {
+        m_dm.protokoll(QStringLiteral("Kartenzahlung %1 vom %2 nicht verwendet: Verkauf geändert")
+                           .arg(m_genehmigung->betrag.text(), zeitText(m_genehmigung->zeit)));
+        m_genehmigung.reset();
+    }
     if (!m_ports.kartenterminal)
         throw Fehler(QStringLiteral("Kartenzahlung nicht möglich: kein Kartenterminal eingerichtet."));
     const Kartenterminal::Antwort a = m_ports.kartenterminal->bezahlen(betrag);

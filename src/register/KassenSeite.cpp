@@ -460,8 +460,9 @@ QWidget* KassenSeite::zahlbereich() {
     m_zahlknoepfe[Zahlknopf::Bargeld]->setProperty("tag", 0);
     // The card button follows the terminal switch at once.
     connect(&m_e, &Einstellungen::geaendert, this, [this](const QString& schluessel) {
-        if (schluessel == QLatin1String("sw_terminal_zvt.StateOn"))
-            m_zahlknoepfe[Zahlknopf::Bankomat]->setVisible(m_e.an(schluessel));
+        if (schluessel != QLatin1String("sw_terminal_zvt.StateOn")) return;
+        m_zahlknoepfe[Zahlknopf::Bankomat]->setVisible(m_e.an(schluessel));
+        m_zahlknoepfe[Zahlknopf::Bankomat]->parentWidget()->layout()->activate();
     });
 
     auto* lade = knopf(QStringLiteral("btn_kassenlade"), QStringLiteral("Lade"), w, 52);

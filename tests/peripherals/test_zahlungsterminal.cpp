@@ -269,6 +269,8 @@ TEST_F(Kartenzahlung, JedeAenderungDesVerkaufsVerlangtEineNeueZahlung) {
         EXPECT_EQ(treiber.belastungen(), vorher + 1);
         EXPECT_EQ(treiber.journal().last().section(';', 1, 1), f.cent);
     }
+    // Each approval that went with no sale is in the audit log.
+    EXPECT_EQ(laden.protokoll("Kartenzahlung 12,50 vom % nicht verwendet: Verkauf geändert"), 4);
 }
 
 TEST_F(Kartenzahlung, DasFensterLebtWaehrendDerTreiberWartet) {
