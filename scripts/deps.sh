@@ -5,6 +5,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev qt6-qpa-plugins libgl-dev
+  qt6-translations-l10n # Qt's own dialog texts in German
   libsqlite3-dev libssl-dev libqrencode-dev libarchive-dev libgcab-dev
   libzint-dev      # barcodes on article labels
   libgtest-dev libbenchmark-dev

@@ -3,16 +3,18 @@
 #include "basis/Datenordner.h"
 #include "basis/Einstellungen.h"
 #include "basis/Tfrm_strings.h"
-#include "closing/Tagesabrechnung.h"
 #include "closing/Belegvorlagen.h"
 #include "closing/Bondruck.h"
 #include "closing/Bondrucker.h"
 #include "closing/Kassenbuch.h"
+#include "closing/Storno.h"
+#include "closing/Tagesabrechnung.h"
 #include "data/Tdm_datenbank.h"
 #include "fiscal/rksv/Rksv.h"
 #include "fiscal/rksv/Signierer.h"
 #include "fiscal/tse/Betrieb.h"
 #include "peripherals/Kassenlade.h"
+#include "peripherals/Kundendisplay.h"
 #include "register/Fiskalzustand.h"
 #include "register/Kundenanzeige.h"
 #include "register/Verkauf.h"
@@ -41,12 +43,16 @@ Startergebnis abbruch(const QString& meldung, const QString& fehler = {}) {
 Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* eltern)
     : QObject(eltern), m_datenordner(datenordner), m_einstellungen(std::make_unique<Einstellungen>(iniDatei)),
       m_dm(std::make_unique<data::Tdm_datenbank>()), m_fiskal(std::make_unique<kasse::Fiskalzustand>()),
-      m_anzeige(std::make_unique<kasse::KeineKundenanzeige>()),
       m_drucksystem(std::make_unique<report::PdfDrucksystem>(datenordner)) {
     // Stored settings come back before anything reads them.
     m_einstellungen->laden();
+    m_anzeige = std::make_unique<peripherals::Kundendisplay>(
+        *m_einstellungen, *m_dm, *m_drucksystem, QDir(datenordner).filePath(QStringLiteral("Reports")),
+        QDir(Datenordner::programmordner()).filePath(QStringLiteral("Reports")));
+    m_anzeige->beschaeftigtPruefen([this] { return beschaeftigt(); });
+    connect(this, &Kasse::leerlauf, m_anzeige.get(), &peripherals::Kundendisplay::protokollNachholen);
     m_verkauf = std::make_unique<kasse::Verkauf>(*m_dm, *m_einstellungen, *m_anzeige);
-    m_lade = std::make_unique<peripherals::Kassenlade>(*m_einstellungen, *m_drucksystem);
+    m_lade = std::make_unique<peripherals::Kassenlade>(*m_einstellungen, *m_drucksystem, *m_dm);
     m_vorlagen = std::make_unique<closing::Belegvorlagen>(
         *m_dm, QDir(datenordner).filePath(QStringLiteral("Reports")),
         QDir(Datenordner::programmordner()).filePath(QStringLiteral("Reports")));
@@ -70,6 +76,8 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     ports.signierer = &m_rksv->signierer();
     ports.tse = m_tse.get();
     m_abschluss->portsSetzen(ports);
+    m_kassenbuch->protokollSetzen(m_tse.get());
+    m_storno = std::make_unique<closing::Storno>(*m_dm, *m_einstellungen, *m_fiskal, *m_abschluss, *m_bondruck);
     connect(m_einstellungen.get(), &Einstellungen::geaendert, this, [this](const QString& schluessel) {
         if (schluessel == QLatin1String("sw_rksv2017.StateOn") || schluessel == QLatin1String("sw_kassensichv.StateOn"))
             fiskalmodusUebernehmen();
@@ -80,6 +88,10 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
 }
 
 Kasse::~Kasse() { schliessen(); }
+
+kasse::Kundenanzeige& Kasse::kundenanzeige() {
+    return *m_anzeige;
+}
 
 void Kasse::fiskalmodusUebernehmen() {
     try {
@@ -98,6 +110,7 @@ bool Kasse::pinNoetig() const {
 void Kasse::drucksystemSetzen(std::unique_ptr<report::Drucksystem> drucksystem) {
     m_drucksystem = std::move(drucksystem);
     m_lade->druckerSetzen(*m_drucksystem);
+    m_anzeige->druckerSetzen(*m_drucksystem);
     m_bondruck->druckerSetzen(*m_drucksystem);
     if (m_druckerGeprueft) druckerPruefen();
 }
@@ -157,6 +170,8 @@ Startergebnis Kasse::datenbankenOeffnen(const std::optional<QString>& pin) {
     m_zustand.HerunterfahrenBeimSchliessen = false;
     m_zustand.Waehrungssymbol = Startregeln::Waehrungssymbol(e.text(QStringLiteral("ed_waehrung.Text")));
     m_zustand.Periode = 20120101;
+    // Before the register shows its first sale: the display's layout, its cursor off.
+    m_anzeige->starten();
     return {};
 }
 
@@ -249,6 +264,8 @@ void Kasse::schliessen() noexcept {
         }
     }
     m_tse->beenden(); // the device is free for the next start
+    m_anzeige->schliessen();
+    m_anzeige->protokollNachholen();
     m_dm->protokoll(QStringLiteral("KASSENENDE"));
     m_dm->Trennen();
     if (m_zustand.HerunterfahrenBeimSchliessen) {

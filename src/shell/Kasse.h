@@ -17,6 +17,7 @@ class Belegvorlagen;
 class Bondruck;
 class Bondrucker;
 class Kassenbuch;
+class Storno;
 } // namespace closing
 namespace data {
 class Tdm_datenbank;
@@ -28,7 +29,8 @@ class Verkauf;
 } // namespace kasse
 namespace peripherals {
 class Kassenlade;
-}
+class Kundendisplay;
+} // namespace peripherals
 namespace report {
 class Drucksystem;
 }
@@ -71,7 +73,10 @@ public:
     kasse::Fiskalzustand& fiskal() { return *m_fiskal; }
     kasse::Verkauf& verkauf() { return *m_verkauf; }
     kasse::Abschluss& abschluss() { return *m_abschluss; }
-    kasse::Kundenanzeige& kundenanzeige() { return *m_anzeige; }
+    kasse::Kundenanzeige& kundenanzeige();
+    // The customer display and the cash drawer ("btn_kassenlade" opens it at any time).
+    peripherals::Kundendisplay& kundendisplay() { return *m_anzeige; }
+    peripherals::Kassenlade& kassenlade() { return *m_lade; }
     // The Austrian mode: signature card, signing, special receipts.
     rksv::Rksv& rksv() { return *m_rksv; }
     // The German TSE at work (its device exists only in the German mode).
@@ -83,6 +88,8 @@ public:
     // Receipts and tickets of stored sales (also the completion's printer step).
     closing::Bondruck& bondruck() { return *m_bondruck; }
     closing::Kassenbuch& kassenbuch() { return *m_kassenbuch; }
+    // Cancelling an open receipt, with the completion's cash-book, signing and TSE steps.
+    closing::Storno& storno() { return *m_storno; }
     // Empty while the receipt printer is there; else why receipts go to the PDF printer.
     const QString& druckerhinweis() const { return m_druckerhinweis; }
     // Looks the receipt printer up again; a new problem goes into the audit log once.
@@ -135,8 +142,8 @@ signals:
     std::unique_ptr<data::Tdm_datenbank> m_dm;
     basis::Anwendungszustand m_zustand;
     std::unique_ptr<kasse::Fiskalzustand> m_fiskal;
-    std::unique_ptr<kasse::Kundenanzeige> m_anzeige;
     std::unique_ptr<report::Drucksystem> m_drucksystem;
+    std::unique_ptr<peripherals::Kundendisplay> m_anzeige;
     std::unique_ptr<kasse::Verkauf> m_verkauf;
     std::unique_ptr<peripherals::Kassenlade> m_lade;
     std::unique_ptr<closing::Belegvorlagen> m_vorlagen;
@@ -148,6 +155,7 @@ signals:
     bool m_druckerGeprueft = false;
     std::unique_ptr<rksv::Rksv> m_rksv;
     std::unique_ptr<tse::Betrieb> m_tse;
+    std::unique_ptr<closing::Storno> m_storno;
     QTextDocument m_information;
     bool m_abschlussLaeuft = false;
     bool m_geschlossen = false;

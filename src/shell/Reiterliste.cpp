@@ -1,9 +1,11 @@
 // Which screens the main window shows, in their order. A screen that is not
 // built yet is an empty tab with its name and caption.
 #include "closing/DruckerSeite.h"
+#include "closing/KassenbuchReiter.h"
 #include "fiscal/rksv/RksvSeite.h"
 #include "masterdata/ArtikelReiter.h"
 #include "fiscal/tse/KassenSichVSeite.h"
+#include "peripherals/Peripherieseiten.h"
 #include "register/KassenSeite.h"
 #include "shell/EinstellungenSeite.h"
 #include "shell/Kasse.h"
@@ -46,7 +48,7 @@ QList<Reiterfabrik> Hauptreiter() {
     return {
         [](Kasse& k) { return new kasse::KassenSeite(k); },
         leer("ts_tagesabrechnung", "Tagesabrechnungen"),
-        leer("ts_kassenjournal", "Kassenbuch"),
+        [](Kasse& k) { return new closing::KassenbuchReiter(k); },
         leer("ts_journal", "Artikeljournal"),
         [](Kasse& k) { return new masterdata::ArtikelReiter(k); },
         [](Kasse& k) { return new EinstellungenReiter(k); },
@@ -59,10 +61,10 @@ QList<Reiterfabrik> Einstellungsreiter() {
     return {
         [](Kasse& k) { return new EinstellungenSeite(k); },
         [](Kasse& k) { return new closing::DruckerSeite(k); },
-        leer("ts_display", "Kundendisplay"),
+        [](Kasse& k) { return new peripherals::DisplaySeite(k); },
         [](Kasse& k) { return new tse::KassenSichVSeite(k); },
         [](Kasse& k) { return new rksv::RksvSeite(k); },
-        leer("ts_scanner", "Barcodescanner"),
+        [](Kasse& k) { return new peripherals::ScannerSeite(k); },
     };
 }
 

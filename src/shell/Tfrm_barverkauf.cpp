@@ -233,8 +233,10 @@ bool Tfrm_barverkauf::eventFilter(QObject* objekt, QEvent* ereignis) {
     // event from travelling on to the parents and acting twice.
     switch (taste->key()) {
     case Qt::Key_F2:
-        for (const char* name : {"btn_upgrade", "btn_rksvfuellen", "pnl_sql"})
+        for (const char* name : {"btn_upgrade", "btn_rksvfuellen", "pnl_sql", "gb_kassenlade",
+                                 "sp_ZeitspanneZwischenZweiTasten", "lbl_zeitspanne"})
             if (QWidget* b = findChild<QWidget*>(QLatin1String(name))) b->setVisible(b->isHidden());
+        verstecktesUmschalten(QStringLiteral("ed_display1.Visible"));
         return true;
     case Qt::Key_F3:
         verstecktesUmschalten(QStringLiteral("sw_kassenbuch.Enabled"));

@@ -3,6 +3,9 @@
 #include "basis/Datenordner.h"
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
+#include "closing/Kassenbuch.h"
+#include "closing/Storno.h"
+#include "closing/Zahlungsartwechsel.h"
 #include "data/Tdm_datenbank.h"
 #include "fiscal/rksv/Belegsignatur.h"
 #include "fiscal/rksv/Rksv.h"
@@ -22,10 +25,8 @@ void OesterreichEinschalten(shell::Kasse& kasse) {
     basis::Einstellungen& e = kasse.einstellungen();
     e.setzen(QStringLiteral("sw_rksv2017.StateOn"), true);
     e.setzen(QStringLiteral("sw_kassensichv.StateOn"), false);
-    const char* saetze[][2] = {{"ed_mwst_a.Text", "20"},
-                               {"ed_mwst_b.Text", "10"},
-                               {"ed_mwst_c.Text", "13"},
-                               {"ed_mwst_d.Text", "0"}};
+    const char* saetze[][2] = {
+        {"ed_mwst_a.Text", "20"}, {"ed_mwst_b.Text", "10"}, {"ed_mwst_c.Text", "13"}, {"ed_mwst_d.Text", "0"}};
     for (const auto& s : saetze)
         e.setzen(QLatin1String(s[0]), QLatin1String(s[1]));
 }
@@ -70,7 +71,14 @@ void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl) {
 
     QRandomGenerator* zufall = QRandomGenerator::global();
     const bool terminal = kasse.einstellungen().an(QStringLiteral("sw_terminal_zvt.StateOn"));
+    const basis::TMwStSaetze saetze = kasse.einstellungen().MwStSaetzeLesen();
+    const bool kassenbuch = kasse.einstellungen().an(QStringLiteral("sw_kassenbuch.StateOn"));
+    // The day starts with change in the drawer.
+    if (anzahl > 0 && kassenbuch)
+        kasse.kassenbuch().einlage(QStringLiteral("1"), QStringLiteral("Anfangsbestand"), basis::Geld::roh(20000),
+                                   saetze.D);
     kasse::Verkauf& v = kasse.verkauf();
+    QList<kasse::Beleg> belege;
     for (int i = 0; i < anzahl; ++i) {
         v.NeuerVerkauf();
         const int posten = 1 + int(zufall->bounded(5));
@@ -88,8 +96,27 @@ void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl) {
         const kasse::Zahlknopf knopf = w == 0               ? kasse::Zahlknopf::Gutschrift
                                        : w < 4 && !terminal ? kasse::Zahlknopf::Kreditkarte
                                                             : kasse::Zahlknopf::Bargeld;
-        kasse.abschliessen(knopf);
+        belege << kasse.abschliessen(knopf);
     }
+    if (anzahl < 3) return;
+
+    // A few receipts get another payment type, a few are cancelled (never one twice).
+    for (qsizetype i = belege.size() - 1; i > 0; --i)
+        belege.swapItemsAt(i, qsizetype(zufall->bounded(quint32(i + 1))));
+    const int jeArt = std::max(1, anzahl / 10);
+    for (int i = 0; i < jeArt; ++i) {
+        const kasse::Beleg& b = belege.at(i);
+        closing::Zahlungsartwechsel(kasse.datenbank())
+            .aendern(b.firma, b.periode, b.nummer, b.zahlungsart == 0 ? 1 : 0);
+    }
+    for (int i = jeArt; i < 2 * jeArt && i < belege.size(); ++i) {
+        const kasse::Beleg& b = belege.at(i);
+        kasse.storno().stornieren(b.firma, b.periode, b.nummer, QDateTime::currentDateTime());
+    }
+    // Money to the bank at the end of the day.
+    if (kassenbuch)
+        kasse.kassenbuch().entnahme(QStringLiteral("2"), QStringLiteral("Geldtransit"), basis::Geld::roh(10000),
+                                    saetze.D);
 }
 
 Auftrag AuftragLesen(const QStringList& argumente) {
@@ -114,9 +141,8 @@ void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag) {
     if (!auftrag.oesterreich && !auftrag.deutschland && auftrag.verkaeufe == 0) return;
     // The register's core as the program starts it, on the same settings.
     QDir().mkpath(basis::Datenordner::konfigurationsordner());
-    shell::Kasse kasse(
-        datenordner,
-        QDir(basis::Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
+    shell::Kasse kasse(datenordner,
+                       QDir(basis::Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
     if (auftrag.oesterreich) OesterreichEinschalten(kasse);
     if (auftrag.deutschland) {
         DeutschlandEinschalten(kasse, datenordner);
@@ -127,9 +153,9 @@ void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag) {
     }
     shell::Startergebnis s = kasse.datenbankenOeffnen(std::nullopt);
     if (s.weiter()) s = kasse.startAbschliessen();
-    for (const QString& h : s.hinweise) std::fprintf(stderr, "%s\n", qPrintable(h));
-    if (!s.weiter())
-        throw basis::Fehler(s.meldung + (s.fehler.isEmpty() ? QString() : QStringLiteral(" ") + s.fehler));
+    for (const QString& h : s.hinweise)
+        std::fprintf(stderr, "%s\n", qPrintable(h));
+    if (!s.weiter()) throw basis::Fehler(s.meldung + (s.fehler.isEmpty() ? QString() : QStringLiteral(" ") + s.fehler));
     if (StartbelegFallsNoetig(kasse)) std::printf("Startbeleg erstellt\n");
     VerkaeufeAbschliessen(kasse, auftrag.verkaeufe);
     if (auftrag.verkaeufe > 0) std::printf("%d Demo-Verkäufe abgeschlossen\n", auftrag.verkaeufe);

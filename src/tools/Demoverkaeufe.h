@@ -35,7 +35,10 @@ bool StartbelegFallsNoetig(shell::Kasse& kasse);
 
 // Completes `anzahl` sales of random articles of the shop through the
 // register's own completion, in whatever fiscal mode the settings hold: cash,
-// card and now and then a credit note. Throws basis::Fehler on the first failure.
+// card and now and then a credit note. Around them the cash book gets an
+// opening deposit and a withdrawal, and from three sales on about one in ten
+// gets another payment type and as many are cancelled. Throws basis::Fehler
+// on the first failure.
 void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl);
 
 } // namespace demo

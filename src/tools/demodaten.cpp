@@ -4,7 +4,9 @@
 //                   issued (the signature card must be set up in the data folder)
 //   --de            German mode on our TSE device (a device folder "TSE" in the data folder)
 //   --verkaeufe N   completes N sales through the register's own completion,
-//                   in whatever fiscal mode the settings hold
+//                   in whatever fiscal mode the settings hold, with an opening
+//                   deposit, a withdrawal, and (from 3 sales on) a few
+//                   payment-type changes and cancellations
 #include "data/Demodaten.h"
 #include "data/Tdm_datenbank.h"
 #include "basis/Datenordner.h"

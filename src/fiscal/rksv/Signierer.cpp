@@ -38,7 +38,7 @@ void Signierer::signieren(const kasse::Beleg& b) {
     Signaturauftrag a;
     a.karteBereit = m_fiskal.bereit();
     a.aesSchluessel = m_e.text(QStringLiteral("ed_benutzerschluessel.Text")).trimmed();
-    a.art = b.startbeleg ? Belegart::Start : Belegart::Normal;
+    a.art = b.storno ? Belegart::Storno : b.startbeleg ? Belegart::Start : Belegart::Normal;
     a.vorherigeSignatur = vorher.JWSSignatur;
     a.seriennummerHex = m_e.text(QStringLiteral("ed_zertifikatseriennummerhex.Text")).trimmed();
     a.umsatzzaehler = vorher.Umsatzzaehler + b.gesamtbetrag.wert();

@@ -216,22 +216,53 @@ void Betrieb::abschlussBeendet() noexcept {
     tbl_barverkauferfassenAfterInsert();
 }
 
-void Betrieb::abschliessen(const kasse::Beleg& beleg) {
-    if (!m_geraet) throw Fehler(QStringLiteral("Abrechnung kann nicht durchgeführt werde wegen TSE!"));
+void Betrieb::zeitAktualisieren() noexcept {
     try {
         m_geraet->UpdateTime(QDateTime::currentDateTime());
     } catch (const Fehler&) {
     }
+}
+
+struct Betrieb::Eigene {
+    TTransaktionStart start;
+    TTransaktionEnde ende;
+};
+
+Betrieb::Eigene Betrieb::eigeneTransaktion(const QByteArray& startdaten, const QString& typ,
+                                           const QString& prozessdaten) {
+    if (!m_geraet) throw Fehler(QStringLiteral("TSE nicht bereit!"));
+    zeitAktualisieren();
+    Eigene t;
+    t.start = m_geraet->TransactionStart(clientId(), startdaten, typ);
+    if (t.start.transaktionsnummer < 0) throw Fehler(QStringLiteral("TSE-Transaktion starten fehlgeschlagen!"));
+    t.ende = m_geraet->TransactionFinish(clientId(), t.start.transaktionsnummer, typ, prozessdaten.toUtf8());
+    if (t.ende.ergebnis != 0)
+        throw Fehler(QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!") + QString::number(t.ende.ergebnis));
+    return t;
+}
+
+void Betrieb::abschliessen(const kasse::Beleg& beleg) {
+    if (!m_geraet) throw Fehler(QStringLiteral("Abrechnung kann nicht durchgeführt werde wegen TSE!"));
     Transaktionsdaten t;
     t.clientId = clientId();
     t.prozessdaten = Prozessdaten(beleg.mwst, beleg.gesamtbetrag, beleg.zahlungsart);
-    t.transaktionsnummer = m_fiskal.tseTransaktion().trimmed().toLongLong();
-    t.startzeit = m_fiskal.tseStartzeit();
-    const TTransaktionEnde ende = m_geraet->TransactionFinish(
-        t.clientId, t.transaktionsnummer, QLatin1String(kKassenbeleg), t.prozessdaten.toUtf8());
-    if (ende.ergebnis != 0)
-        throw Fehler(QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!") +
-                     QString::number(ende.ergebnis));
+    TTransaktionEnde ende;
+    if (beleg.storno) {
+        // The sale being entered keeps its open transaction.
+        const Eigene e = eigeneTransaktion({}, QLatin1String(kKassenbeleg), t.prozessdaten);
+        t.transaktionsnummer = e.start.transaktionsnummer;
+        t.startzeit = e.start.logzeit;
+        ende = e.ende;
+    } else {
+        zeitAktualisieren();
+        t.transaktionsnummer = m_fiskal.tseTransaktion().trimmed().toLongLong();
+        t.startzeit = m_fiskal.tseStartzeit();
+        ende = m_geraet->TransactionFinish(t.clientId, t.transaktionsnummer, QLatin1String(kKassenbeleg),
+                                           t.prozessdaten.toUtf8());
+        if (ende.ergebnis != 0)
+            throw Fehler(QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!") +
+                         QString::number(ende.ergebnis));
+    }
     t.signaturzaehler = ende.signaturzaehler;
     t.endzeit = ende.logzeit;
     t.algorithmus = m_e.text(QStringLiteral("ed_algorithmus.Text"));
@@ -241,7 +272,30 @@ void Betrieb::abschliessen(const kasse::Beleg& beleg) {
     m_dm.haupt().ausfuehren(
         QLatin1String(qry_Barverkauf_KassenSichVUpdaten),
         {Zeittext(t.startzeit), Zeittext(t.endzeit), qr, 0, qr, beleg.firma, beleg.periode, beleg.nummer});
-    m_fiskal.tseTransaktionBeenden();
+    if (!beleg.storno) m_fiskal.tseTransaktionBeenden();
+}
+
+bool Betrieb::aktiv() const {
+    return m_e.an(kSchalter) && deutsch() && m_fiskal.bereit() && m_geraet;
+}
+
+QString Betrieb::Kassenbewegungsdaten(basis::Geld betrag, basis::Prozent satz, const basis::TMwStSaetze& saetze) {
+    // Slots as in a receipt: A, B, C, a fixed empty one, D.
+    QStringList betraege(5, QStringLiteral("0.00"));
+    const int platz[] = {0, 1, 2, 4};
+    for (int band = 0; band < 4; ++band)
+        if (saetze.satz(band + 1) == satz) {
+            betraege[platz[band]] = Betragstext(betrag);
+            break;
+        }
+    return QStringLiteral("Beleg^") + betraege.join(QLatin1Char('_')) + QLatin1Char('^') + Betragstext(betrag) +
+           QStringLiteral(":Bar");
+}
+
+void Betrieb::protokollieren(basis::Geld betrag, basis::Prozent satz) {
+    static const QString kSonstiger = QStringLiteral("SonstigerVorgang");
+    eigeneTransaktion("Beleg^0.00_0.00_0.00_0.00_0.00^0.00:Bar", kSonstiger,
+                      Kassenbewegungsdaten(betrag, satz, m_e.MwStSaetzeLesen()));
 }
 
 void Betrieb::ti_zeitaktualisierenTimer() noexcept {

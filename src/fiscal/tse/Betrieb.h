@@ -1,4 +1,5 @@
 #pragma once
+#include "closing/Kassenbuch.h"
 #include "register/Abschlussports.h"
 
 #include <QDate>
@@ -11,7 +12,8 @@
 
 namespace basis {
 class Einstellungen;
-}
+struct TMwStSaetze;
+} // namespace basis
 namespace data {
 class Tdm_datenbank;
 }
@@ -46,9 +48,10 @@ struct Geraetedaten {
 
 // The German TSE at work: starting the device, a transaction per sale opened
 // with its first position and finished inside the sale's database
-// transaction, the clock kept current, the daily self test, the export.
-// The device object exists only while the German mode is on.
-class Betrieb : public QObject, public kasse::TseAbschluss {
+// transaction, a transaction of its own for each cancellation and each cash
+// deposit or withdrawal, the clock kept current, the daily self test, the
+// export. The device object exists only while the German mode is on.
+class Betrieb : public QObject, public kasse::TseAbschluss, public closing::Kassenbewegungsprotokoll {
     Q_OBJECT
   public:
     // `beschaeftigt`: a completion or another write is running; timers wait for it.
@@ -74,7 +77,15 @@ class Betrieb : public QObject, public kasse::TseAbschluss {
     // was rolled back after its transaction finished) get a new one.
     void abschlussBeendet() noexcept;
     // Completion step: finishes the open transaction and stores its data on the receipt.
+    // A cancellation gets a transaction of its own; the sale's stays open.
     void abschliessen(const kasse::Beleg& beleg) override;
+
+    // Cash deposits and withdrawals: a "SonstigerVorgang" transaction while the
+    // German mode is on and the TSE is ready.
+    bool aktiv() const override;
+    void protokollieren(basis::Geld betrag, basis::Prozent satz) override;
+    // "Beleg^" + the amount in the slot of its VAT rate + "^" + the amount + ":Bar".
+    static QString Kassenbewegungsdaten(basis::Geld betrag, basis::Prozent satz, const basis::TMwStSaetze& saetze);
 
     void ti_zeitaktualisierenTimer() noexcept;
     void ti_SelfTestTimer() noexcept;
@@ -107,6 +118,10 @@ class Betrieb : public QObject, public kasse::TseAbschluss {
     void tick(bool& nachholen, void (Betrieb::*aktion)() noexcept);
     void zeitTick();
     void selbsttestTick();
+    void zeitAktualisieren() noexcept;
+    // Starts and finishes one transaction of its own; throws when either fails.
+    struct Eigene;
+    Eigene eigeneTransaktion(const QByteArray& startdaten, const QString& typ, const QString& prozessdaten);
 
     basis::Einstellungen& m_e;
     data::Tdm_datenbank& m_dm;

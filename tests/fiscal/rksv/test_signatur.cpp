@@ -332,9 +332,13 @@ TEST(RksvSignatur, ZweiKassenZweiKetten) {
 TEST(RksvSignatur, ZaehlerUeber32Bit) {
     RksvLaden l;
     l.startbeleg();
-    const kasse::Beleg b = l.verkaufen(Zahlknopf::Bargeld, {{"A20", "15000000", "2"}, {"B10", "0,01"}});
+    // A sale holds at most 9.999.999,99 (positions up to 999.999,99): three of them near the limit.
+    const QList<RksvLaden::Posten> gross(10, RksvLaden::Posten{"A20", "999999,99"});
+    for (int i = 0; i < 3; ++i)
+        l.verkaufen(Zahlknopf::Bargeld, gross);
+    const kasse::Beleg b = l.verkaufen(Zahlknopf::Bargeld, {{"A20", "0,30"}, {"B10", "0,01"}});
     EXPECT_EQ(zaehler(l, b.nummer), 3000000001LL);
-    EXPECT_EQ(nutzdaten(l, b.nummer).section('_', 5, 6), "30000000,00_0,01");
+    EXPECT_EQ(nutzdaten(l, b.nummer).section('_', 5, 6), "0,30_0,01");
     const Kettenbericht k = l.kette({{1, l.aes().toLatin1()}});
     EXPECT_TRUE(k.fehler.isEmpty()) << qPrintable(k.fehler.join('\n'));
     EXPECT_EQ(k.umsatz, 3000000001LL);

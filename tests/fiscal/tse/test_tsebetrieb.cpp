@@ -5,6 +5,8 @@
 #include "TseGeraet.h"
 #include "basis/Einstellungen.h"
 #include "basis/Tfrm_strings.h"
+#include "closing/Kassenbuch.h"
+#include "closing/Storno.h"
 #include "data/Tdm_datenbank.h"
 #include "fiscal/tse/Betrieb.h"
 #include "register/Abschluss.h"
@@ -473,4 +475,125 @@ TEST_F(TseBetriebTest, TseDatenWerdenUeberDieBelegnummerGespeichert) {
              {"s", "e", "qr", 0, "qr", 1, 20120101, 1}))
         plan << z.werte().last().toString();
     EXPECT_TRUE(plan.join(' ').contains("USING INDEX ix_barverkaeufe_beleg")) << qPrintable(plan.join(" | "));
+}
+
+// Cancellations and cash deposits and withdrawals run as transactions of their
+// own, each with a verified start and finish in the export; the sale being
+// entered meanwhile keeps its open transaction.
+TEST_F(TseBetriebTest, StornosUndKassenbewegungenAlsEigeneTransaktionen) {
+    // Rates as the German shop has them: 19, 7, 10,7, 0.
+    starten({}, [](Einstellungen& e) {
+        e.setzen("ed_mwst_a.Text", "19");
+        e.setzen("ed_mwst_b.Text", "7");
+    });
+    erfassen("A", "2,55");
+    erfassen("B", "1", "2");
+    const int bar = abschliessen(Zahlknopf::Bargeld);
+    erfassen("C", "5");
+    const int karte = abschliessen(Zahlknopf::Kreditkarte);
+    erfassen("D", "3"); // a sale being entered
+    const QString offen = fiskal().tseTransaktion();
+    EXPECT_EQ(offen, "3");
+
+    closing::Storno& storno = kasse().storno();
+    const int stornoBar = storno.stornieren(1, 20120101, bar, QDateTime::currentDateTime()).nummer;
+    const int stornoKarte = storno.stornieren(1, 20120101, karte, QDateTime::currentDateTime()).nummer;
+    EXPECT_EQ(fiskal().tseTransaktion(), offen);
+    closing::Kassenbuch& kb = kasse().kassenbuch();
+    kb.einlage("1", "Privateinlage", G("100"), P("19"));
+    kb.entnahme("2", "Privatentnahme", G("50"), P("7"));
+    kb.einlage("3", "TrinkgeldAG", G("0,99"), P("0"));
+    EXPECT_EQ(abschliessen(Zahlknopf::Bargeld), stornoKarte + 1);
+    EXPECT_EQ(qr(stornoKarte + 1).value(4), offen);
+
+    // What each transaction must show: number, type, start data, finish data.
+    const struct {
+        uint64_t nummer;
+        const char* typ;
+        QString start, ende;
+    } erwartet[] = {
+        {4, "Kassenbeleg-V1", "", "Beleg^-2.55_-2.00_0.00_0.00_0.00^-4.55:Bar"},
+        {5, "Kassenbeleg-V1", "", "Beleg^0.00_0.00_-5.00_0.00_0.00^-5.00:Unbar"},
+        {6, "SonstigerVorgang", "Beleg^0.00_0.00_0.00_0.00_0.00^0.00:Bar",
+         "Beleg^100.00_0.00_0.00_0.00_0.00^100.00:Bar"},
+        {7, "SonstigerVorgang", "Beleg^0.00_0.00_0.00_0.00_0.00^0.00:Bar",
+         "Beleg^0.00_-50.00_0.00_0.00_0.00^-50.00:Bar"},
+        {8, "SonstigerVorgang", "Beleg^0.00_0.00_0.00_0.00_0.00^0.00:Bar",
+         "Beleg^0.00_0.00_0.00_0.00_0.99^0.99:Bar"},
+    };
+    const tsecheck::ExportReport r = pruefen(exportieren());
+    std::map<uint64_t, const tsecheck::LogMessage*> starts, finishes;
+    for (const tsecheck::ExportedLog& l : r.logs) {
+        if (l.message.type != tsecheck::kTransactionLog) continue;
+        (l.message.text(0) == "StartTransaction" ? starts : finishes)[*l.message.taggedInteger(5)] = &l.message;
+    }
+    EXPECT_EQ(starts.size(), 8u);
+    EXPECT_EQ(finishes.size(), 8u);
+    for (const auto& e : erwartet) {
+        SCOPED_TRACE(e.nummer);
+        ASSERT_TRUE(starts.count(e.nummer) && finishes.count(e.nummer));
+        EXPECT_EQ(starts[e.nummer]->text(3), e.typ);
+        EXPECT_EQ(QString::fromStdString(starts[e.nummer]->text(2)), e.start);
+        EXPECT_EQ(finishes[e.nummer]->text(3), e.typ);
+        EXPECT_EQ(QString::fromStdString(finishes[e.nummer]->text(2)), e.ende);
+        EXPECT_LE(starts[e.nummer]->counter, finishes[e.nummer]->counter);
+    }
+    // The cancellations carry their own transaction's data, the start's log time as their start.
+    for (const auto& [nummer, tnr] : {std::pair{stornoBar, 4}, std::pair{stornoKarte, 5}}) {
+        const QStringList f = qr(nummer);
+        ASSERT_EQ(f.size(), 12);
+        EXPECT_EQ(f[2], "Kassenbeleg-V1");
+        EXPECT_EQ(f[3], QString::fromStdString(finishes[tnr]->text(2)));
+        EXPECT_EQ(f[4], QString::number(tnr));
+        EXPECT_EQ(f[5].toULongLong(), finishes[tnr]->counter);
+        EXPECT_EQ(f[6], zeit(starts[tnr]->logTime));
+        EXPECT_EQ(f[7], zeit(finishes[tnr]->logTime));
+        EXPECT_EQ(ausBase64(f[10]), finishes[tnr]->signature);
+        EXPECT_EQ(laden->wert("select hashTransactionItems from Barverkaeufe where Barverkauf_nr = ?", {nummer})
+                      .toString(),
+                  f[6]);
+    }
+    // Nothing of the original's TSE data went onto its counter-receipt.
+    EXPECT_NE(qr(stornoBar)[4], qr(bar)[4]);
+}
+
+// A failing finish rolls the cancellation back; a failing cash-book log
+// leaves the entry stored and reports the error.
+TEST_F(TseBetriebTest, TseFehlerBeiStornoUndKassenbewegung) {
+    starten();
+    erfassen("A", "2,55");
+    const int bon = abschliessen(Zahlknopf::Bargeld);
+    const int zeilen = laden->zeilen().size();
+    const int buchungen = laden->wert("select count(*) from Kassenbuch").toInt();
+    for (const QByteArray& stoerung :
+         {QByteArray("worm_transaction_finish = ERROR_STORE_FULL x1\n"), QByteArray("worm_transaction_start = TIMEOUT x1\n")}) {
+        SCOPED_TRACE(stoerung.constData());
+        geraet.steuern(stoerung);
+        try {
+            kasse().storno().stornieren(1, 20120101, bon, QDateTime::currentDateTime());
+            ADD_FAILURE() << "nicht zurückgesetzt";
+        } catch (const closing::StornoZurueckgesetzt& x) {
+            EXPECT_EQ(x.text(), Tfrm_strings::text("sm_13") + (stoerung.contains("finish")
+                                                                   ? "TSE-Transaktion abschließen fehlgeschlagen!7"
+                                                                   : "TSE-Transaktion starten fehlgeschlagen!"));
+        }
+        EXPECT_EQ(laden->zeilen().size(), zeilen);
+        EXPECT_EQ(laden->wert("select count(*) from Kassenbuch").toInt(), buchungen);
+    }
+    EXPECT_EQ(laden->protokoll(Tfrm_strings::text("sm_17") + "TSE-Transaktion%"), 2);
+
+    geraet.steuern("worm_transaction_finish = ERROR_STORE_FULL x1\n");
+    try {
+        kasse().kassenbuch().einlage("7", "Einzahlung", G("20"), P("19"));
+        ADD_FAILURE();
+    } catch (const Fehler& x) {
+        EXPECT_EQ(x.text(), "TSE-Transaktion abschließen fehlgeschlagen!7");
+    }
+    EXPECT_EQ(laden->wert("select count(*) from Kassenbuch").toInt(), buchungen + 1);
+
+    // Without a ready TSE the cancellation is stored without TSE data, as before.
+    fiskal().statusSetzen(kasse::Geraetestatus::Gestoert, "TSE NICHT OK");
+    const int s = kasse().storno().stornieren(1, 20120101, bon, QDateTime::currentDateTime()).nummer;
+    EXPECT_EQ(laden->wert("select JWSSignatur from Barverkaeufe where Barverkauf_nr = ?", {s}).toString(), "A");
+    kasse().kassenbuch().entnahme("8", "Auszahlung", G("1"), P("19")); // not logged, no error
 }
