@@ -211,6 +211,18 @@ TEST_F(Etikettenformular, ArtikelWaehlenVorschauUndDruck) {
     EXPECT_EQ(wert("select EANCode from Artikelstamm where Artikel = '3001'").toString(), "4300000000007");
     EXPECT_EQ(druckdateien().size(), 6);
 
+    // The prefix's numbers used up to 99999: the user is told, no code is made, nothing prints.
+    f.kasse->datenbank().haupt().ausfuehren(
+        "update Artikelstamm set EANCode = '4300000999998' where Artikel = '3001'");
+    f.kasse->datenbank().haupt().ausfuehren("update Artikelstamm set EANCode = '' where Artikel = '3002'");
+    w<QLineEdit>("ed_artikel")->setText("3002");
+    antwort.texte.clear();
+    klick("btn_drucken");
+    ASSERT_EQ(antwort.texte.size(), 1);
+    EXPECT_TRUE(antwort.texte.first().contains("keine Nummer mehr frei")) << antwort.texte.first().toStdString();
+    EXPECT_EQ(wert("select EANCode from Artikelstamm where Artikel = '3002'").toString(), "");
+    EXPECT_EQ(druckdateien().size(), 6);
+
     // Closing only hides it; shown again it starts on the group page with "1".
     klick("BitBtn1");
     EXPECT_FALSE(form->isVisible());
