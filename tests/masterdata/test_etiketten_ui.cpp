@@ -212,8 +212,7 @@ TEST_F(Etikettenformular, ArtikelWaehlenVorschauUndDruck) {
     EXPECT_EQ(druckdateien().size(), 6);
 
     // The prefix's numbers used up to 99999: the user is told, no code is made, nothing prints.
-    f.kasse->datenbank().haupt().ausfuehren(
-        "update Artikelstamm set EANCode = '4300000999998' where Artikel = '3001'");
+    f.kasse->datenbank().haupt().ausfuehren("update Artikelstamm set EANCode = '4300000999998' where Artikel = '3001'");
     f.kasse->datenbank().haupt().ausfuehren("update Artikelstamm set EANCode = '' where Artikel = '3002'");
     w<QLineEdit>("ed_artikel")->setText("3002");
     antwort.texte.clear();
