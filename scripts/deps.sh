@@ -7,6 +7,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev qt6-qpa-plugins libgl-dev
   qt6-translations-l10n # Qt's own dialog texts in German
   libsqlite3-dev libssl-dev libqrencode-dev libarchive-dev libgcab-dev
+  libzint-dev      # barcodes on article labels
   libgtest-dev libbenchmark-dev
   zbar-tools fonts-dejavu-core
   fonts-liberation2 poppler-utils unrtf # layout fonts ("Arial" metrics); PDF and RTF readers of the report tests

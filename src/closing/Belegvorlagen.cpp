@@ -18,7 +18,12 @@ static void eingebauteVorlagenLaden() {
 namespace closing {
 
 namespace {
-const Vorlage kAlle[] = {Vorlage::Bon80, Vorlage::Bon58, Vorlage::Ticket};
+const Vorlage kAlle[] = {Vorlage::Bon80, Vorlage::Bon58, Vorlage::Ticket, Vorlage::Etiketten};
+
+void beschreibbar(const QString& datei) {
+    // Delivered files may be read-only; the shop edits its own copy.
+    QFile(datei).setPermissions(QFile(datei).permissions() | QFileDevice::WriteOwner);
+}
 }
 
 Belegvorlagen::Belegvorlagen(data::Tdm_datenbank& dm, const QString& reportordner, const QString& lieferordner)
@@ -34,6 +39,8 @@ QString Belegvorlagen::dateiname(Vorlage v) {
         return QStringLiteral("EpsonBon58.json");
     case Vorlage::Ticket:
         return QStringLiteral("Ticket.json");
+    case Vorlage::Etiketten:
+        return QStringLiteral("ArtikelEtiketten.json");
     }
     return {};
 }
@@ -48,15 +55,41 @@ QString Belegvorlagen::datei(Vorlage v) const {
     return QDir(m_ordner).filePath(dateiname(v));
 }
 
+QString Belegvorlagen::originaldatei(Vorlage v) const {
+    if (v == Vorlage::Etiketten)
+        return QDir::cleanPath(QDir(m_ordner).filePath(QStringLiteral("../Reports_Original/") + dateiname(v)));
+    return m_lieferordner.isEmpty() ? QString() : QDir(m_lieferordner).filePath(dateiname(v));
+}
+
 void Belegvorlagen::installieren(Vorlage v) {
+    const QString original = originaldatei(v);
+    if (v == Vorlage::Etiketten && !QFileInfo::exists(original)) {
+        QDir().mkpath(QFileInfo(original).absolutePath());
+        const QString geliefert = QDir(m_lieferordner).filePath(dateiname(v));
+        if (!m_lieferordner.isEmpty() && QFileInfo::exists(geliefert)) {
+            QFile::copy(geliefert, original);
+            beschreibbar(original);
+        } else {
+            QSaveFile f(original);
+            const QByteArray inhalt = eingebaut(v);
+            if (f.open(QIODevice::WriteOnly) && f.write(inhalt) == inhalt.size()) f.commit();
+        }
+    }
     const QString ziel = datei(v);
     if (QFileInfo::exists(ziel)) return;
-    const QString quelle = QDir(m_lieferordner).filePath(dateiname(v));
-    if (m_lieferordner.isEmpty() || !QFileInfo::exists(quelle)) return;
+    if (original.isEmpty() || !QFileInfo::exists(original)) return;
     QDir().mkpath(m_ordner);
-    QFile::copy(quelle, ziel);
-    // Delivered files may be read-only; the shop edits its own copy.
-    QFile(ziel).setPermissions(QFile(ziel).permissions() | QFileDevice::WriteOwner);
+    QFile::copy(original, ziel);
+    beschreibbar(ziel);
+}
+
+bool Belegvorlagen::originalWiederherstellen(Vorlage v) {
+    const QString ziel = datei(v), original = originaldatei(v);
+    if (!QFile::remove(ziel)) return false;
+    m_stand.remove(int(v));
+    if (original.isEmpty() || !QFile::copy(original, ziel)) return false;
+    beschreibbar(ziel);
+    return true;
 }
 
 QString Belegvorlagen::bearbeitbareDatei(Vorlage v) {

@@ -13,8 +13,8 @@ class Tdm_datenbank;
 
 namespace closing {
 
-// The layouts of receipts and tickets.
-enum class Vorlage { Bon80, Bon58, Ticket };
+// The layouts of receipts, tickets and article labels.
+enum class Vorlage { Bon80, Bon58, Ticket, Etiketten };
 
 // Where the receipt layouts come from. The register keeps them as files in
 // "<data folder>/Reports/"; a file missing there is first copied from the
@@ -27,7 +27,7 @@ class Belegvorlagen {
 public:
     Belegvorlagen(data::Tdm_datenbank& dm, const QString& reportordner, const QString& lieferordner);
 
-    static QString dateiname(Vorlage v); // "EpsonBon80.json", ...
+    static QString dateiname(Vorlage v); // "EpsonBon80.json", ..., "ArtikelEtiketten.json"
     static QByteArray eingebaut(Vorlage v);
     QString datei(Vorlage v) const;
     const QString& reportordner() const { return m_ordner; }
@@ -41,6 +41,11 @@ public:
     bool ersetzen(const QString& datei, const report::Layout& layout);
     // The file is copied from the delivered layouts when it is missing.
     void installieren(Vorlage v);
+    // The delivered original the file is restored from.
+    QString originaldatei(Vorlage v) const;
+    // Deletes the file and copies the original in its place; false when either
+    // step fails (a missing file counts as failure). The next use reads it.
+    bool originalWiederherstellen(Vorlage v);
     // The file to edit in the designer: installed, or written from the built-in copy.
     QString bearbeitbareDatei(Vorlage v);
 

@@ -37,6 +37,6 @@ list(APPEND ORVENPOS_KERN_PKGS PkgConfig::QRENCODE_KERN)
 # data folder.
 qt_add_resources(ORVENPOS_BELEGE_RCC ${CMAKE_CURRENT_LIST_DIR}/belege.qrc)
 list(APPEND ORVENPOS_KERN ${ORVENPOS_BELEGE_RCC})
-foreach(layout EpsonBon80.json EpsonBon58.json Ticket.json)
+foreach(layout EpsonBon80.json EpsonBon58.json Ticket.json ArtikelEtiketten.json)
   configure_file(${CMAKE_SOURCE_DIR}/reports/${layout} ${CMAKE_BINARY_DIR}/bin/Reports/${layout} COPYONLY)
 endforeach()

@@ -7,14 +7,6 @@
 
 namespace data {
 
-int Ean13Pruefziffer(const QString& zwoelf) {
-    int summe = 0;
-    for (int i = 0; i < 12 && i < zwoelf.size(); ++i) summe += zwoelf.at(i).digitValue() * ((i % 2) ? 3 : 1);
-    return (10 - summe % 10) % 10;
-}
-
-QString Ean13(const QString& zwoelf) { return zwoelf + QString::number(Ean13Pruefziffer(zwoelf)); }
-
 namespace {
 struct DemoArtikel {
     const char* name;

@@ -11,6 +11,8 @@ list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Transaktion.h
   ${CMAKE_CURRENT_LIST_DIR}/ExecuteAndWait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExecuteAndWait.h
+  ${CMAKE_CURRENT_LIST_DIR}/Ean13.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Ean13.h
   ${CMAKE_CURRENT_LIST_DIR}/Demodaten.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Demodaten.h
 )

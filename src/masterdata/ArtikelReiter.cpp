@@ -5,6 +5,7 @@
 #include "maintenance/SqlPanel.h"
 #include "masterdata/Artikelimport.h"
 #include "masterdata/Aussteller.h"
+#include "masterdata/Tfrm_ArtikelEtiketten.h"
 #include "masterdata/Tfrm_artikelgruppezuordnen.h"
 #include "masterdata/Tfrm_artikelzuordnen.h"
 #include "shell/EinstellungBinder.h"
@@ -58,7 +59,6 @@ ArtikelReiter::ArtikelReiter(shell::Kasse& kasse, QWidget* eltern)
     auto* kl = new QHBoxLayout(kopf);
     auto* artikel = benannt(new QPushButton(QStringLiteral("Kassenartikel"), kopf), "btn_artikel");
     auto* barcodes = benannt(new QPushButton(QStringLiteral("Barcodes drucken"), kopf), "btn_barcodes");
-    barcodes->setEnabled(false); // the label form comes with the label printing
     auto* aussteller = benannt(new QPushButton(QStringLiteral("Austeller"), kopf), "btn_Austeller");
     for (QPushButton* b : {artikel, barcodes, aussteller}) {
         b->setMinimumHeight(48);
@@ -68,6 +68,7 @@ ArtikelReiter::ArtikelReiter(shell::Kasse& kasse, QWidget* eltern)
             [this] { shell::sicher(this, [this] { btn_artikelClick(); }); });
     connect(aussteller, &QPushButton::clicked, this,
             [this] { shell::sicher(this, [this] { btn_AustellerClick(); }); });
+    connect(barcodes, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_barcodesClick(); }); });
     l->addWidget(kopf);
 
     auto* import = new QGroupBox(QStringLiteral("Artikel importieren"), this);
@@ -160,6 +161,16 @@ ArtikelReiter::ArtikelReiter(shell::Kasse& kasse, QWidget* eltern)
 
     connect(&kasse, &shell::Kasse::stammdatenGeaendert, this,
             [this] { shell::sicher(this, [this] { ausstellerLaden(); }); });
+}
+
+ArtikelReiter::~ArtikelReiter() = default;
+
+void ArtikelReiter::btn_barcodesClick() {
+    // A window of its own beside the register (no child of it), never modal.
+    if (!m_etiketten) m_etiketten = std::make_unique<Tfrm_ArtikelEtiketten>(m_kasse);
+    m_etiketten->show();
+    m_etiketten->raise();
+    m_etiketten->activateWindow();
 }
 
 void ArtikelReiter::starten() {

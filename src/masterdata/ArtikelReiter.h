@@ -1,6 +1,8 @@
 #pragma once
 #include "shell/Reiter.h"
 
+#include <memory>
+
 class QComboBox;
 class QElapsedTimer;
 class QLabel;
@@ -17,18 +19,24 @@ class SqlPanel;
 
 namespace masterdata {
 
+class Tfrm_ArtikelEtiketten;
+
 // The tab "Artikel anlegen": the buttons to the article and exhibitor forms,
 // the article import from a delimited text file, and the hidden SQL panel.
 class ArtikelReiter : public shell::Reiter {
     Q_OBJECT
   public:
     explicit ArtikelReiter(shell::Kasse& kasse, QWidget* eltern = nullptr);
+    ~ArtikelReiter() override;
 
     void starten() override;
     void betreten() override;
 
     void btn_artikelClick();
     void btn_AustellerClick();
+    // Shows the label form, made on first use and kept for the whole run.
+    void btn_barcodesClick();
+    Tfrm_ArtikelEtiketten* etiketten() const { return m_etiketten.get(); }
     // "Artikelimport starten".
     void btn_uebergebenClick();
     void dateiWaehlen();
@@ -45,6 +53,7 @@ class ArtikelReiter : public shell::Reiter {
     QLabel *m_satz, *m_satzanzahl, *m_status, *m_ergebnis;
     QPlainTextEdit* m_protokoll;
     maintenance::SqlPanel* m_sql;
+    std::unique_ptr<Tfrm_ArtikelEtiketten> m_etiketten;
 };
 
 } // namespace masterdata

@@ -5,9 +5,12 @@ list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Artikelpflege.h
   ${CMAKE_CURRENT_LIST_DIR}/Artikelimport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Artikelimport.h
+  ${CMAKE_CURRENT_LIST_DIR}/Artikeletiketten.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Artikeletiketten.h
 )
 list(APPEND ORVENPOS_UI
   ${CMAKE_CURRENT_LIST_DIR}/Tfrm_artikelgruppezuordnen.cpp ${CMAKE_CURRENT_LIST_DIR}/Tfrm_artikelgruppezuordnen.h
   ${CMAKE_CURRENT_LIST_DIR}/Tfrm_artikelzuordnen.cpp ${CMAKE_CURRENT_LIST_DIR}/Tfrm_artikelzuordnen.h
   ${CMAKE_CURRENT_LIST_DIR}/ArtikelReiter.cpp ${CMAKE_CURRENT_LIST_DIR}/ArtikelReiter.h
+  ${CMAKE_CURRENT_LIST_DIR}/Tfrm_ArtikelEtiketten.cpp ${CMAKE_CURRENT_LIST_DIR}/Tfrm_ArtikelEtiketten.h
 )

@@ -25,7 +25,7 @@ enum class Ausrichtung { Links, Mitte, Rechts };
 struct BandSatz;
 
 struct Element {
-    enum class Art { Text, Feld, Summe, Bild, Linie, Unterbericht };
+    enum class Art { Text, Feld, Summe, Bild, Linie, Unterbericht, Barcode };
     Art art = Art::Text;
     QString name;
     double x = 0, y = 0;
@@ -36,8 +36,8 @@ struct Element {
     bool umbruch = false; // word wrap; the element and its region grow with the text
 
     QString text;              // Text: fixed text
-    QString feld;              // Feld, Summe, Bild: data field
-    QString parameter;         // Feld: a report parameter instead of a field
+    QString feld;              // Feld, Summe, Bild, Barcode: data field
+    QString parameter;         // Feld, Barcode: a report parameter instead of a field
     QString system;            // Feld: "seite" or "seiten" (page number, page count)
     QString format;            // Feld, Summe: display format
     bool ueberBericht = false; // Summe: over the whole report instead of the group
@@ -52,6 +52,9 @@ struct Element {
     QString schluessel,
         masterSchluessel; // Unterbericht: its rows where schluessel == master row's masterSchluessel
     std::shared_ptr<const BandSatz> unterbericht;
+    bool ean13 = true;    // Barcode: EAN-13, else Code 39
+    double modul = 0.33;  // Barcode: width of the narrowest bar (smaller when the symbol would not fit)
+    bool klartext = true; // Barcode: the data in plain text under the bars
 
     int zeile = 0, spalte = 0; // where the element stands in the layout text
 };

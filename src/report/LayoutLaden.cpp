@@ -298,9 +298,9 @@ Element Leser::element(const QJsonValue& v, const QString& pfad, const Schrift& 
     Element e;
     JsonOrte::zeileSpalte(m_text, std::max(m_orte.wert(pfad), 0), e.zeile, e.spalte);
     const QString art = text(o, pfad, "art");
-    static const QStringList arten{QStringLiteral("text"),  QStringLiteral("feld"),
-                                   QStringLiteral("summe"), QStringLiteral("bild"),
-                                   QStringLiteral("linie"), QStringLiteral("unterbericht")};
+    static const QStringList arten{QStringLiteral("text"),   QStringLiteral("feld"),  QStringLiteral("summe"),
+                                   QStringLiteral("bild"),   QStringLiteral("linie"), QStringLiteral("unterbericht"),
+                                   QStringLiteral("barcode")};
     if (art.isEmpty())
         fehler(pfad,
                QStringLiteral("ein Element braucht \"art\" (%1)").arg(arten.join(QStringLiteral(", "))));
@@ -336,6 +336,11 @@ Element Leser::element(const QJsonValue& v, const QString& pfad, const Schrift& 
         erlaubt(o, pfad,
                 {"art", "name", "x", "y", "breite", "daten", "schluessel", "masterSchluessel", "titel",
                  "gruppen", "detail", "zusammenfassung", "schrift"});
+        break;
+    case Element::Art::Barcode:
+        erlaubt(o, pfad,
+                {"art", "name", "x", "y", "breite", "hoehe", "schrift", "ausrichtung", "feld", "parameter", "typ",
+                 "modul", "klartext"});
         break;
     }
     e.name = text(o, pfad, "name");
@@ -413,6 +418,18 @@ Element Leser::element(const QJsonValue& v, const QString& pfad, const Schrift& 
             fehler(pfad, QStringLiteral("\"masterSchluessel\" ohne \"schluessel\""));
         e.unterbericht =
             std::make_shared<const BandSatz>(bandSatz(o, pfad, e.schrift, e.breite, e.breite, false));
+        break;
+    }
+    case Element::Art::Barcode: {
+        if (!e.feld.isEmpty() + !e.parameter.isEmpty() != 1)
+            fehler(pfad, QStringLiteral("ein Barcode nennt genau eines von \"feld\", \"parameter\""));
+        if (!o.contains(QLatin1String("typ")))
+            fehler(pfad, QStringLiteral("ein Barcode braucht \"typ\" (ean13, code39)"));
+        e.ean13 =
+            auswahl(o, pfad, "typ", {QStringLiteral("ean13"), QStringLiteral("code39")}) == QLatin1String("ean13");
+        e.modul = zahl(o, pfad, "modul", 0.33, 0.05);
+        e.klartext = wahr(o, pfad, "klartext", true);
+        if (e.hoehe <= 0) fehler(pfad, QStringLiteral("ein Barcode braucht \"hoehe\""));
         break;
     }
     case Element::Art::Text:

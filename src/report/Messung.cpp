@@ -65,6 +65,10 @@ double Messung::zeilenhoehe(const Schrift& s) {
     return eintrag(s).metrik.lineSpacing() * kMmProPixel;
 }
 
+double Messung::oberlaenge(const Schrift& s) {
+    return eintrag(s).metrik.ascent() * kMmProPixel;
+}
+
 double Messung::breite(const Schrift& s, const QString& text) {
     return eintrag(s).metrik.horizontalAdvance(text) * kMmProPixel;
 }

@@ -17,6 +17,8 @@ QFont qfont(const Schrift& s);
 class Messung {
 public:
     double zeilenhoehe(const Schrift& s);
+    // From the top of a line to its base line.
+    double oberlaenge(const Schrift& s);
     double breite(const Schrift& s, const QString& text);
     // Breaks text into lines that fit the width (at word boundaries, long words anywhere).
     QStringList umbrechen(const Schrift& s, const QString& text, double breite);

@@ -1,4 +1,5 @@
 #include "basis/Fehler.h"
+#include "report/Barcode.h"
 #include "report/Daten.h"
 #include "report/Format.h"
 #include "report/Messung.h"
@@ -260,6 +261,7 @@ private:
     Block region(const Region& r, const Kontext& k, double breite);
     void element(const Element& e, const Kontext& k, double y, Block& blk, double& hoehe);
     void textTeile(const Element& e, const QString& text, double y, Block& blk, double& hoehe);
+    void barcodeTeile(const Element& e, const QString& daten, double y, Block& blk, double hoehe);
     QImage bild(const Element& e, const Kontext& k);
 
     const Layout& m_layout;
@@ -364,8 +366,65 @@ void Setzer::element(const Element& e, const Kontext& k, double y, Block& blk, d
         blk.teile << t;
         return;
     }
+    case Element::Art::Barcode: {
+        QVariant v;
+        if (!e.parameter.isEmpty()) {
+            if (!m_bindung.parameter.contains(e.parameter))
+                throw basis::Fehler(QStringLiteral("Parameter \"%1\" ist nicht gesetzt").arg(e.parameter) + ort(e));
+            v = m_bindung.parameter.value(e.parameter);
+        } else {
+            v = feldwert(e.feld, k, e);
+        }
+        barcodeTeile(e, v.toString(), y, blk, hoehe);
+        return;
+    }
     case Element::Art::Unterbericht:
         return; // set by bandSetzen
+    }
+}
+
+void Setzer::barcodeTeile(const Element& e, const QString& daten, double y, Block& blk, double hoehe) {
+    if (daten.isEmpty()) return;
+    Strichcode c = strichcode(e.ean13 ? Symbologie::Ean13 : Symbologie::Code39, daten, e.klartext);
+    if (!c.gueltig()) {
+        // Bars no scanner would read are not drawn; the label still shows its code.
+        double h = hoehe;
+        textTeile(e, daten, y, blk, h);
+        return;
+    }
+    // The module as asked for, narrower when the symbol would not fit its box
+    // (the bars keep at least ten modules of height).
+    double m = std::min(e.modul, e.breite / c.breite);
+    m = std::min(m, hoehe / (c.textzone() + 10));
+    c.balkenhoeheSetzen(hoehe / m - c.textzone());
+    double x = e.x;
+    if (e.ausrichtung == Ausrichtung::Mitte)
+        x += (e.breite - c.breite * m) / 2;
+    else if (e.ausrichtung == Ausrichtung::Rechts)
+        x += e.breite - c.breite * m;
+    for (const QRectF& b : std::as_const(c.balken)) {
+        Teil t;
+        t.art = Teil::Art::Linie;
+        t.element = e.name;
+        t.rechteck = QRectF(x + b.x() * m, y + b.y() * m, b.width() * m, b.height() * m);
+        blk.teile << t;
+    }
+    for (const Strichcode::Klartext& k : std::as_const(c.texte)) {
+        Teil t;
+        t.element = e.name;
+        t.text = k.text;
+        t.schrift = e.schrift;
+        t.schrift.groesse = k.groesse * m * 72 / 25.4; // em in mm, as points
+        t.ausrichtung = k.ausrichtung;
+        const double breite = m_messung.breite(t.schrift, k.text);
+        double links = x + k.x * m;
+        if (k.ausrichtung == Ausrichtung::Mitte)
+            links -= breite / 2;
+        else if (k.ausrichtung == Ausrichtung::Rechts)
+            links -= breite;
+        t.rechteck = QRectF(links, y + k.grundlinie * m - m_messung.oberlaenge(t.schrift), breite,
+                            m_messung.zeilenhoehe(t.schrift));
+        blk.teile << t;
     }
 }
 

@@ -17,6 +17,8 @@ list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Setzer_p.h
   ${CMAKE_CURRENT_LIST_DIR}/Setzer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Umbruch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Barcode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Barcode.h
   ${CMAKE_CURRENT_LIST_DIR}/Maler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Maler.h
   ${CMAKE_CURRENT_LIST_DIR}/RtfAusgabe.cpp
@@ -29,3 +31,9 @@ list(APPEND ORVENPOS_UI
   ${CMAKE_CURRENT_LIST_DIR}/Vorschau.cpp ${CMAKE_CURRENT_LIST_DIR}/Vorschau.h
   ${CMAKE_CURRENT_LIST_DIR}/Designer.cpp ${CMAKE_CURRENT_LIST_DIR}/Designer.h
 )
+
+# Barcodes are drawn from zint's vector output: bars stay sharp at any printer resolution.
+find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
+find_library(ZINT_LIBRARY zint REQUIRED)
+include_directories(${ZINT_INCLUDE_DIR})
+list(APPEND ORVENPOS_KERN_PKGS ${ZINT_LIBRARY})

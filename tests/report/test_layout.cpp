@@ -34,8 +34,24 @@ TEST(Layout, FehlerNennenZeileUndSpalte) {
         {"{\"seite\": {\"breite\": 80, \"rand\": 2}}", 1, 26, "unbekannte Eigenschaft \"rand\""},
         {"{\"seite\": {\"breite\": 80}, \"fusszeile\": {}}", 1, 27, "unbekannte Eigenschaft \"fusszeile\""},
         // unknown element kind: points at the value
-        {"{\"seite\": {\"breite\": 80},\n\"detail\": {\"elemente\": [{\"art\": \"barcode\"}]}}", 2, 33,
-         "unbekannte Elementart \"barcode\""},
+        {"{\"seite\": {\"breite\": 80},\n\"detail\": {\"elemente\": [{\"art\": \"diagramm\"}]}}", 2, 33,
+         "unbekannte Elementart \"diagramm\""},
+        // barcodes: a data source, a kind and a height
+        {"{\"seite\": {\"breite\": 80},\n\"detail\": {\"elemente\": [{\"art\": \"barcode\", \"typ\": \"ean13\", "
+         "\"hoehe\": 20}]}}",
+         2, 25, "ein Barcode nennt genau eines von \"feld\", \"parameter\""},
+        {"{\"seite\": {\"breite\": 80},\n\"detail\": {\"elemente\": [{\"art\": \"barcode\", \"feld\": \"x\", "
+         "\"hoehe\": 20}]}}",
+         2, 25, "ein Barcode braucht \"typ\""},
+        {"{\"seite\": {\"breite\": 80},\n\"detail\": {\"elemente\": [{\"art\": \"barcode\", \"feld\": \"x\", "
+         "\"typ\": \"qr\", \"hoehe\": 20}]}}",
+         2, 64, "\"qr\" ist keiner von: ean13, code39"},
+        {"{\"seite\": {\"breite\": 80},\n\"detail\": {\"elemente\": [{\"art\": \"barcode\", \"feld\": \"x\", "
+         "\"typ\": \"ean13\"}]}}",
+         2, 25, "ein Barcode braucht \"hoehe\""},
+        {"{\"seite\": {\"breite\": 80},\n\"detail\": {\"elemente\": [{\"art\": \"barcode\", \"feld\": \"x\", "
+         "\"typ\": \"ean13\", \"hoehe\": 20, \"format\": \"0\"}]}}",
+         2, 86, "unbekannte Eigenschaft \"format\""},
         // wrong types and values
         {"{\"seite\": {\"breite\": \"80\"}}", 1, 22, "\"breite\" muss eine Zahl sein"},
         {"{\"seite\": {\"breite\": 80},\n\"detail\": {\"elemente\": [{\"art\": \"text\", \"ausrichtung\": "
@@ -47,8 +63,7 @@ TEST(Layout, FehlerNennenZeileUndSpalte) {
         {"{\"seite\": {\"breite\": 80},\n\"detail\": {\"regionen\": [{\"name\": \"a\"},\n {\"name\": "
          "\"a\"}]}}",
          3, 11, "\"a\" ist schon vergeben"},
-        {"{\"seite\": {\"breite\": 80},\n\"detail\": {\"elemente\": [{\"art\": \"feld\"}]}}", 2, 25,
-         "genau eines von"},
+        {"{\"seite\": {\"breite\": 80},\n\"detail\": {\"elemente\": [{\"art\": \"feld\"}]}}", 2, 25, "genau eines von"},
         {"{\"seite\": {\"breite\": 80},\n\"detail\": {\"elemente\": [{\"art\": \"text\"}, {\"art\": "
          "\"unterbericht\", \"daten\": \"x\"}]}}",
          2, 42, "allein in seiner Region"},

@@ -304,3 +304,98 @@ TEST(Setzen, FehlendeBindungenNennenDasElement) {
     EXPECT_EQ(s.hinweise, QStringList({"Region \"reg_gibtsnicht\" gibt es im Layout nicht",
                                        "Textelement \"lbl_firma\" gibt es im Layout nicht"}));
 }
+
+namespace {
+// The pieces one barcode element drew: bars, and the texts with their boxes.
+struct Gezeichnet {
+    QVector<QRectF> balken;
+    QVector<const report::Teil*> texte;
+    QRectF alles;
+};
+Gezeichnet gezeichnet(const Seiten& s, const QString& element) {
+    Gezeichnet g;
+    for (const report::Teil& t : s.seiten.at(0).teile) {
+        if (t.element != element) continue;
+        if (t.art == report::Teil::Art::Linie)
+            g.balken << t.rechteck;
+        else
+            g.texte << &t;
+        g.alles = g.alles.isNull() ? t.rechteck : g.alles.united(t.rechteck);
+    }
+    return g;
+}
+QStringList texte(const Gezeichnet& g) {
+    QStringList r;
+    for (const report::Teil* t : g.texte)
+        r << t->text;
+    return r;
+}
+} // namespace
+
+TEST(Setzen, BarcodeAusBalkenUndKlartextImKasten) {
+    const char* json = R"J({"seite": {"breite": 105},
+      "detail": {"elemente": [{"art": "barcode", "name": "bc", "feld": "Code", "typ": "ean13",
+                               "x": 5, "y": 1, "breite": 95, "hoehe": 23, "modul": 0.33}]}})J";
+    Bindung b;
+    b.daten = Daten({"Code"});
+    b.daten.zeileAnhaengen({"4300000000038"});
+    Gezeichnet g = gezeichnet(setze(json, b), "bc");
+    // 95 modules of bars after the 11-module quiet zone that holds the first digit.
+    ASSERT_FALSE(g.balken.isEmpty());
+    double links = 1e9, rechts = 0, schmal = 1e9, unten = 0;
+    for (const QRectF& r : g.balken) {
+        links = std::min(links, r.left());
+        rechts = std::max(rechts, r.right());
+        schmal = std::min(schmal, r.width());
+        unten = std::max(unten, r.bottom());
+        EXPECT_DOUBLE_EQ(r.top(), 1);
+    }
+    EXPECT_NEAR(links, 5 + 11 * 0.33, 1e-6);
+    EXPECT_NEAR(rechts - links, 95 * 0.33, 1e-6);
+    EXPECT_NEAR(schmal, 0.33, 1e-6);
+    EXPECT_EQ(texte(g), QStringList({"4", "300000", "000038"}));
+    // Everything stays in the element's box.
+    EXPECT_GE(g.alles.left(), 5);
+    EXPECT_LE(g.alles.right(), 100);
+    EXPECT_LE(unten, 24);
+    EXPECT_LE(g.texte.last()->rechteck.top() + g.texte.last()->rechteck.height() * 0.5, 24.5);
+    EXPECT_GT(g.texte.last()->rechteck.top(), unten - 3) << "the digits stand under the bars";
+
+    // A box too narrow for the module: the module shrinks, the symbol fits.
+    const char* schmalJson = R"J({"seite": {"breite": 105},
+      "detail": {"elemente": [{"art": "barcode", "name": "bc", "feld": "Code", "typ": "ean13",
+                               "x": 10, "breite": 20, "hoehe": 15, "ausrichtung": "rechts"}]}})J";
+    g = gezeichnet(setze(schmalJson, b), "bc");
+    EXPECT_GE(g.alles.left(), 10 - 1e-6);
+    EXPECT_LE(g.alles.right(), 30 + 1e-6);
+    EXPECT_EQ(g.balken.size(), gezeichnet(setze(json, b), "bc").balken.size());
+
+    // Data a scanner could not read back gets no bars: the text shows instead.
+    for (const char* falsch : {"4300000000037", "430000000003", "43000a0000038"}) {
+        b.daten = Daten({"Code"});
+        b.daten.zeileAnhaengen({QString::fromLatin1(falsch)});
+        g = gezeichnet(setze(json, b), "bc");
+        EXPECT_TRUE(g.balken.isEmpty()) << falsch;
+        EXPECT_EQ(texte(g), QStringList(QString::fromLatin1(falsch)));
+    }
+    b.daten = Daten({"Code"});
+    b.daten.zeileAnhaengen({""});
+    EXPECT_TRUE(gezeichnet(setze(json, b), "bc").alles.isNull()) << "no data, nothing drawn";
+}
+
+TEST(Setzen, Code39AusParameterMitUndOhneKlartext) {
+    const char* json = R"J({"seite": {"breite": 105},
+      "titel": {"elemente": [{"art": "barcode", "name": "bc", "parameter": "Code", "typ": "code39",
+                              "breite": 100, "hoehe": 20, "klartext": false},
+                             {"art": "barcode", "name": "mit", "parameter": "Code", "typ": "code39",
+                              "y": 20, "breite": 100, "hoehe": 20}]}})J";
+    Bindung b;
+    b.parameter.insert("Code", "s4711");
+    const Seiten s = setze(json, b);
+    const Gezeichnet ohne = gezeichnet(s, "bc"), mit = gezeichnet(s, "mit");
+    EXPECT_TRUE(ohne.texte.isEmpty());
+    EXPECT_EQ(texte(mit), QStringList("s4711")) << "full ASCII keeps the lowercase letter";
+    // Start, s as two characters (+S), four digits, stop: 8 characters of 5 bars each.
+    EXPECT_EQ(ohne.balken.size(), 8 * 5);
+    EXPECT_EQ(mit.balken.size(), ohne.balken.size());
+}
