@@ -60,7 +60,8 @@ Zahlungsterminal::Lauf Zahlungsterminal::treiberAusfuehren() const {
     l.code = data::ExecuteAndWait(QStringLiteral("open"), pfad, QString(), 5, QString());
     if (l.code == -1) l.text = QStringLiteral("Treiberprogramm %1 kann nicht gestartet werden").arg(pfad);
     // Only a job that ran leaves a result; after -1 the key still holds the last one's.
-    else if (l.code != 0) l.text = ZvtSchluessel::ergebnisText();
+    else if (l.code != 0)
+        l.text = ZvtSchluessel::ergebnisText();
     return l;
 }
 
@@ -72,9 +73,10 @@ kasse::Kartenterminal::Antwort Zahlungsterminal::bezahlen(Geld betrag) {
     }
     if (betrag.wert() > std::numeric_limits<qint32>::max() || betrag.wert() < std::numeric_limits<qint32>::min())
         throw Fehler(QStringLiteral("Betrag %1 ist für das Kartenterminal zu groß").arg(betrag.text()));
-    ZvtSchluessel::schreiben(Zahlungsauftrag(
-        qint32(betrag.wert()), Terminalanschluss::ausEinstellungen(m_e), kassennummer(m_e),
-        m_e.an(QStringLiteral("cb_zusaetzlicherTerminaldruck.Checked")), m_e.an(QStringLiteral("cb_dialogklein.Checked"))));
+    ZvtSchluessel::schreiben(Zahlungsauftrag(qint32(betrag.wert()), Terminalanschluss::ausEinstellungen(m_e),
+                                             kassennummer(m_e),
+                                             m_e.an(QStringLiteral("cb_zusaetzlicherTerminaldruck.Checked")),
+                                             m_e.an(QStringLiteral("cb_dialogklein.Checked"))));
     const Lauf l = treiberAusfuehren();
     if (l.code == 0) return {Ergebnis::Genehmigt, {}};
     const QString kopf = QStringLiteral("Fehler bei Terminalbezahlung!");

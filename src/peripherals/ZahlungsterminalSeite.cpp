@@ -54,7 +54,8 @@ ZahlungsterminalSeite::ZahlungsterminalSeite(shell::Kasse& k, QWidget* eltern)
     binden(port, e, "Text");
     form->addRow(QStringLiteral("Port"), port);
     auto* com = benannt(new QComboBox(anschluss), "cb_zahlterminalcom");
-    for (int i = 1; i <= 20; ++i) com->addItem(QStringLiteral("COM%1").arg(i));
+    for (int i = 1; i <= 20; ++i)
+        com->addItem(QStringLiteral("COM%1").arg(i));
     binden(com, e, "ItemIndex");
     form->addRow(QStringLiteral("Serial Port"), com);
     haupt->addWidget(anschluss);

@@ -34,7 +34,9 @@ QString schluesseldatei() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/GUB/ZVT.ini");
 }
 
-QSettings schluessel() { return QSettings(schluesseldatei(), QSettings::IniFormat); }
+QSettings schluessel() {
+    return QSettings(schluesseldatei(), QSettings::IniFormat);
+}
 
 } // namespace
 
@@ -70,21 +72,30 @@ Zvtwerte Kassenschnittauftrag(const Terminalanschluss& a, int kasseNr) {
 
 namespace ZvtSchluessel {
 
-QString datei() { return schluesseldatei(); }
+QString datei() {
+    return schluesseldatei();
+}
 
-bool vorhanden() { return QFileInfo::exists(datei()); }
+bool vorhanden() {
+    return QFileInfo::exists(datei());
+}
 
 void schreiben(const Zvtwerte& werte) {
     QSettings s = schluessel();
-    for (const auto& [name, wert] : werte) s.setValue(name, wert);
+    for (const auto& [name, wert] : werte)
+        s.setValue(name, wert);
     s.sync();
     if (s.status() != QSettings::NoError)
         throw Fehler(QStringLiteral("Auftrag für das Kartenterminal kann nicht geschrieben werden: ") + s.fileName());
 }
 
-QString treiberpfad() { return schluessel().value(QStringLiteral("START")).toString(); }
+QString treiberpfad() {
+    return schluessel().value(QStringLiteral("START")).toString();
+}
 
-QString ergebnisText() { return schluessel().value(QStringLiteral("ErgebnisText")).toString(); }
+QString ergebnisText() {
+    return schluessel().value(QStringLiteral("ErgebnisText")).toString();
+}
 
 } // namespace ZvtSchluessel
 

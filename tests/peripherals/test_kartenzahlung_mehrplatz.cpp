@@ -14,7 +14,8 @@ TEST(KartenzahlungMehrplatz, AndereKasseWartetNichtAufDieKarte) {
     Zvttreiber treiber{u};
     treiber.installieren();
     const QString netz = u.pfad("netz"), karte = u.pfad("kasse1"), bar = u.pfad("kasse2");
-    for (const QString& o : {netz, karte, bar}) QDir().mkpath(o);
+    for (const QString& o : {netz, karte, bar})
+        QDir().mkpath(o);
     {
         Tdm_datenbank dm("vorbereiten");
         dm.HauptdatenbankOeffnen(netz + "/ZumoVarelo.db");

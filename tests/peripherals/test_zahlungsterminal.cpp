@@ -76,8 +76,14 @@ TEST(ZvtAuftrag, WerteInIhrerReihenfolge) {
     } faelle[] = {
         {"Zahlung LAN",
          Zahlungsauftrag(1250, lan, 3, true, true),
-         {{"Funktion", 0}, {"Betrag", 1250}, {"COM", "LAN"}, {"IP", "127.0.0.1"}, {"Port", 22000}, {"KasseNr", 3},
-          {"Kassedruck", 1}, {"Dialog", 1}}},
+         {{"Funktion", 0},
+          {"Betrag", 1250},
+          {"COM", "LAN"},
+          {"IP", "127.0.0.1"},
+          {"Port", 22000},
+          {"KasseNr", 3},
+          {"Kassedruck", 1},
+          {"Dialog", 1}}},
         {"Zahlung seriell, ohne Dialog",
          Zahlungsauftrag(499, seriell, 1, false, false),
          {{"Funktion", 0}, {"Betrag", 499}, {"COM", "COM3"}, {"KasseNr", 1}, {"Kassedruck", 0}}},
@@ -91,7 +97,8 @@ TEST(ZvtAuftrag, WerteInIhrerReihenfolge) {
         ASSERT_EQ(f.auftrag.size(), f.erwartet.size());
         for (qsizetype i = 0; i < f.auftrag.size(); ++i) {
             EXPECT_EQ(f.auftrag[i].first, f.erwartet[i].first);
-            EXPECT_EQ(f.auftrag[i].second.toString(), f.erwartet[i].second.toString()) << f.erwartet[i].first.toStdString();
+            EXPECT_EQ(f.auftrag[i].second.toString(), f.erwartet[i].second.toString())
+                << f.erwartet[i].first.toStdString();
         }
     }
 }
@@ -115,8 +122,8 @@ TEST_F(Kartenzahlung, LanUndSeriellSoWieDerTreiberSieLiest) {
     const int zwei = abschliessen(Zahlknopf::Kreditkarte);
     EXPECT_EQ(zahlungsart(zwei), 2);
     const std::pair<const char*, QVariant> schluessel[] = {
-        {"Funktion", 0}, {"Betrag", 499},   {"COM", "COM3"},    {"IP", "127.0.0.1"},
-        {"Port", 22000}, {"KasseNr", 3},    {"Kassedruck", 0},  {"Dialog", 1},
+        {"Funktion", 0}, {"Betrag", 499}, {"COM", "COM3"},   {"IP", "127.0.0.1"},
+        {"Port", 22000}, {"KasseNr", 3},  {"Kassedruck", 0}, {"Dialog", 1},
     };
     for (const auto& [name, wert] : schluessel)
         EXPECT_EQ(treiber.wert(name).toString(), wert.toString()) << name;
@@ -323,7 +330,8 @@ TEST_F(Kassenschnitt, NachDerTagesabrechnungUndIhreFehler) {
     EXPECT_TRUE(l.abgerechnet);
     EXPECT_EQ(l.ergebnis.belege, 0);
     EXPECT_EQ(l.fehler, Tfrm_strings::text("sm_13") + "Fehler bei Kassenschnitt!\rTerminal gesperrt");
-    EXPECT_EQ(laden.protokoll("Fehler Tagesabrechnung:Firma 1/Kassa 1 Fehler bei Kassenschnitt!\rTerminal gesperrt"), 1);
+    EXPECT_EQ(laden.protokoll("Fehler Tagesabrechnung:Firma 1/Kassa 1 Fehler bei Kassenschnitt!\rTerminal gesperrt"),
+              1);
     EXPECT_EQ(treiber.journal().last(), "Kassenschnitt;;COM20;1;;;1;Terminal gesperrt");
 
     // A sale closed although the driver is gone: the closing's message names the missing driver.

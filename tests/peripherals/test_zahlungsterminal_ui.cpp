@@ -9,8 +9,8 @@
 #include "register/Verkauf.h"
 #include "shell/EinstellungBinder.h"
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
