@@ -10,6 +10,10 @@ list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Wiederherstellung.h
   ${CMAKE_CURRENT_LIST_DIR}/Komprimierung.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Komprimierung.h
+  ${CMAKE_CURRENT_LIST_DIR}/Beschleunigung.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Beschleunigung.h
+  ${CMAKE_CURRENT_LIST_DIR}/Datenbankinitialisierung.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Datenbankinitialisierung.h
 )
 # Cabinet archives for backups and the hand-over to the tax adviser.
 pkg_check_modules(GCAB REQUIRED IMPORTED_TARGET libgcab-1.0)
