@@ -26,3 +26,11 @@ list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Datentransfer.h
 )
 list(APPEND ORVENPOS_UI ${CMAKE_CURRENT_LIST_DIR}/SqlPanel.cpp ${CMAKE_CURRENT_LIST_DIR}/SqlPanel.h)
+# The tab "Kasse beschleunigen" (also backup and restore) and the form "Datenbank leeren".
+list(APPEND ORVENPOS_UI
+  ${CMAKE_CURRENT_LIST_DIR}/BeschleunigenReiter.cpp ${CMAKE_CURRENT_LIST_DIR}/BeschleunigenReiter.h
+  ${CMAKE_CURRENT_LIST_DIR}/Tfrm_datenbankinitialisieren.cpp ${CMAKE_CURRENT_LIST_DIR}/Tfrm_datenbankinitialisieren.h)
+# Help pages beside the program: German (HTML) and every other language (HTMLE).
+foreach(sprache HTML HTMLE)
+  configure_file(${CMAKE_SOURCE_DIR}/help/${sprache}/index.html ${CMAKE_BINARY_DIR}/bin/${sprache}/index.html COPYONLY)
+endforeach()

@@ -3,6 +3,7 @@
 #include "basis/Einstellungen.h"
 #include "data/Tdm_datenbank.h"
 #include "maintenance/SqlPanel.h"
+#include "maintenance/Tfrm_datenbankinitialisieren.h"
 #include "masterdata/Artikelimport.h"
 #include "masterdata/Aussteller.h"
 #include "masterdata/Tfrm_artikelgruppezuordnen.h"
@@ -68,6 +69,13 @@ ArtikelReiter::ArtikelReiter(shell::Kasse& kasse, QWidget* eltern)
             [this] { shell::sicher(this, [this] { btn_artikelClick(); }); });
     connect(aussteller, &QPushButton::clicked, this,
             [this] { shell::sicher(this, [this] { btn_AustellerClick(); }); });
+    kl->addStretch();
+    auto* leeren = benannt(new QPushButton(QStringLiteral("Datenbank leeren für Neubeginn"), kopf), "btn_datenbankleeren");
+    leeren->setMinimumHeight(48);
+    kl->addWidget(leeren);
+    connect(leeren, &QPushButton::clicked, this, [this] {
+        shell::sicher(this, [this] { maintenance::Tfrm_datenbankinitialisieren::oeffnen(m_kasse, this); });
+    });
     l->addWidget(kopf);
 
     auto* import = new QGroupBox(QStringLiteral("Artikel importieren"), this);

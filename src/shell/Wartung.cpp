@@ -1,4 +1,5 @@
 #include "shell/Wartung.h"
+#include "basis/Datenordner.h"
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
 #include "data/Schema.h"
@@ -66,6 +67,12 @@ QString hauptdatenbankDatei(Kasse& k) {
     const QString db = Startregeln::HauptdatenbankDatei(k.einstellungen(), k.datenordner());
     if (db.startsWith(QLatin1String("postgresql://")) || db.startsWith(QLatin1String("postgres://"))) return {};
     return db;
+}
+
+QString hilfeseite(Kasse& k) {
+    const bool deutsch = k.einstellungen().wert(QStringLiteral("rg_sprache.ItemIndex")).toInt() < 3;
+    return QDir(basis::Datenordner::programmordner())
+        .filePath(deutsch ? QStringLiteral("HTML/index.html") : QStringLiteral("HTMLE/index.html"));
 }
 
 bool sichernMitProtokoll(Kasse& k, const QString& ordner) {

@@ -32,6 +32,10 @@ void wochentagsSicherung(Kasse& k) noexcept;
 // file, opens the connection again (also when nothing changed).
 maintenance::Ergebnis wiederherstellen(Kasse& k, const QString& archiv);
 
+// The help page for the chosen language: "HTML/index.html" beside the program for
+// German, Austrian and Swiss German, else "HTMLE/index.html".
+QString hilfeseite(Kasse& k);
+
 // What a long maintenance run shows while it works.
 using Anzeige = std::function<void(const QString& status, int position, int maximum)>;
 
