@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -118,4 +119,53 @@ TEST(Wartung, WiederherstellenVerbindetNeu) {
     EXPECT_EQ(verkaeufe(e.datei), 3); // the replaced database kept aside
     verkaufen(laden, "7,00");
     EXPECT_EQ(laden.wert("select count(distinct Barverkauf_nr) from Barverkaeufe").toInt(), 2);
+}
+
+TEST(Wartung, HilfeseiteNachSprache) {
+    Testladen laden;
+    const std::pair<int, const char*> faelle[] = {
+        {0, "HTML/index.html"}, {1, "HTML/index.html"}, {2, "HTML/index.html"}, {3, "HTMLE/index.html"}, {9, "HTMLE/index.html"}};
+    for (const auto& [sprache, seite] : faelle) {
+        laden.e().setzen("rg_sprache.ItemIndex", sprache);
+        EXPECT_TRUE(shell::hilfeseite(laden.kasse()).endsWith(QLatin1String("/") + seite)) << sprache;
+    }
+    // The pages ship beside the program.
+    for (const char* ordner : {"HTML", "HTMLE"})
+        EXPECT_TRUE(QFile::exists(QStringLiteral(ORVENPOS_BIN_DIR "/%1/index.html").arg(ordner))) << ordner;
+}
+
+// The command for a register that no longer starts: a damaged archive is refused
+// with exit code 1 and the database stays; a good one replaces it.
+TEST(Wartung, WiederherstellenAlsBefehl) {
+    QTemporaryDir ordner;
+    const QString db = ordner.filePath("ZumoVarelo.db");
+    QString archiv;
+    {
+        Testladen laden;
+        laden.artikel("A", 1, 10.0);
+        verkaufen(laden, "4,00");
+        laden.e().setzen("ed_datenbanksichern.Text", ordner.path());
+        archiv = shell::sichernVonHand(laden.kasse()).datei;
+        verkaufen(laden, "5,00");
+        laden.dm().haupt().ausfuehren("PRAGMA wal_checkpoint(TRUNCATE)");
+        ASSERT_TRUE(QFile::copy(laden.u.datenordner() + "/ZumoVarelo.db", db));
+    }
+    ASSERT_FALSE(archiv.isEmpty());
+    const auto befehl = [](const QStringList& argumente) {
+        QProcess p;
+        p.start(QStringLiteral(ORVENPOS_BIN_DIR "/orvenpos-wartung"), argumente);
+        p.waitForFinished(60000);
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QFile kaputt(ordner.filePath("kaputt.cab"));
+    ASSERT_TRUE(kaputt.open(QIODevice::WriteOnly));
+    kaputt.write(QByteArray("MSCF") + QByteArray(400, 'x'));
+    kaputt.close();
+    EXPECT_EQ(befehl({"pruefen", kaputt.fileName()}), 1);
+    EXPECT_EQ(befehl({"wiederherstellen", kaputt.fileName(), db}), 1);
+    EXPECT_EQ(verkaeufe(db), 2);
+    EXPECT_EQ(befehl({"pruefen", archiv}), 0);
+    EXPECT_EQ(befehl({"wiederherstellen", archiv, db}), 0);
+    EXPECT_EQ(verkaeufe(db), 1);
+    EXPECT_EQ(befehl({"wiederherstellen", archiv}), 2);
 }
