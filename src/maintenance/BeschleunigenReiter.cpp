@@ -115,7 +115,9 @@ BeschleunigenReiter::BeschleunigenReiter(shell::Kasse& kasse)
             [this] { shell::sicher(this, [this] { btn_datenzurueckholenClick(); }); });
 }
 
-void BeschleunigenReiter::starten() { m_datum->setDate(QDate::currentDate().addDays(-90)); }
+void BeschleunigenReiter::starten() {
+    m_datum->setDate(QDate::currentDate().addDays(-90));
+}
 
 void BeschleunigenReiter::anzeigen(const QString& status, int position, int maximum) {
     m_vorgang->setText(status);

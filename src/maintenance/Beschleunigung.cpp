@@ -13,7 +13,8 @@ namespace {
 // older databases lack columns added to the live table later.
 QString gemeinsameSpalten(data::Verbindung& v, const QString& von, const QString& nach) {
     QStringList ziel;
-    for (const QString& s : v.spalten(nach)) ziel << s.toLower();
+    for (const QString& s : v.spalten(nach))
+        ziel << s.toLower();
     QStringList l;
     for (const QString& s : v.spalten(von))
         if (ziel.contains(s.toLower())) l << s;
@@ -39,7 +40,9 @@ const QString kKassenbuchArchiv = QStringLiteral("KassenbuchVerschieben");
 
 Beschleunigung::Beschleunigung(data::Tdm_datenbank& dm) : m_dm(dm) {}
 
-bool Beschleunigung::datumErlaubt(const QDate& datum, const QDate& heute) { return heute.addDays(-60) > datum; }
+bool Beschleunigung::datumErlaubt(const QDate& datum, const QDate& heute) {
+    return heute.addDays(-60) > datum;
+}
 
 int Beschleunigung::verschieben(const QDate& datum, bool inEinerTransaktion,
                                 const std::function<void(int, int)>& fortschritt) {
@@ -53,7 +56,8 @@ int Beschleunigung::verschieben(const QDate& datum, bool inEinerTransaktion,
         zeiten << z[0];
     // Bounds every tenth closing from the first, never the last one itself.
     int groessteGrenze = -1;
-    for (int k = 0; k < zeiten.size() - 1; k += 10) groessteGrenze = k;
+    for (int k = 0; k < zeiten.size() - 1; k += 10)
+        groessteGrenze = k;
     if (groessteGrenze < 0) return 0;
 
     std::optional<data::Transaktion> alles;

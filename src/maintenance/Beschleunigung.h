@@ -27,8 +27,7 @@ public:
     // the bounds c1, c11, c21, ... (never cN itself); the rows of every closing
     // before the largest bound and the cash-book rows dated before it move.
     // `fortschritt(erledigt, gesamt)` after each closing. Returns the closings moved.
-    int verschieben(const QDate& datum, bool inEinerTransaktion,
-                    const std::function<void(int, int)>& fortschritt = {});
+    int verschieben(const QDate& datum, bool inEinerTransaktion, const std::function<void(int, int)>& fortschritt = {});
 
     // Every archived row comes back, whatever its date, in one transaction.
     // Returns the sale rows brought back.

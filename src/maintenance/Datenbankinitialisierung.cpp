@@ -62,10 +62,14 @@ struct Nummerntabelle {
 };
 
 const Nummerntabelle kNummerntabellen[] = {
-    {"LieferscheinNummern", "Letzte_LS_Nummer", false},   {"Angebotsnummern", "Letzte_AN_Nummer", false},
-    {"AuftragsNummern", "Letzte_AT_Nummer", false},       {"RechnungsNummern", "Letzte_RE_Nummer", false},
-    {"RechnungsNummernIntern", "Letzte_RE_Nummer_Int", false}, {"BarverkaufNummern", "Letzte_BV_Nummer", false},
-    {"BarverkaufNummernGastro", "Letzte_BV_Nummer", false}, {"BestellNummern", "Letzte_BE_Nummer", true},
+    {"LieferscheinNummern", "Letzte_LS_Nummer", false},
+    {"Angebotsnummern", "Letzte_AN_Nummer", false},
+    {"AuftragsNummern", "Letzte_AT_Nummer", false},
+    {"RechnungsNummern", "Letzte_RE_Nummer", false},
+    {"RechnungsNummernIntern", "Letzte_RE_Nummer_Int", false},
+    {"BarverkaufNummern", "Letzte_BV_Nummer", false},
+    {"BarverkaufNummernGastro", "Letzte_BV_Nummer", false},
+    {"BestellNummern", "Letzte_BE_Nummer", true},
 };
 
 } // namespace
@@ -78,25 +82,45 @@ QList<Loeschgruppe> alleGruppen() {
 Gruppentexte gruppentexte(Loeschgruppe g) {
     switch (g) {
     case Loeschgruppe::Erfassungen:
-        return {"btn_erfassungen", "cb_erfassungen", QStringLiteral("1 Barverkäufe löschen"), true,
+        return {"btn_erfassungen",
+                "cb_erfassungen",
+                QStringLiteral("1 Barverkäufe löschen"),
+                true,
                 QStringLiteral("Sämtliche Erfassungsdaten wirklich löschen?"),
                 QStringLiteral("Erfassungsdaten wurden gelöscht")};
     case Loeschgruppe::Statistiken:
-        return {"btn_statistiken", "cb_statistiken", QStringLiteral("2 Statistiken löschen"), false,
+        return {"btn_statistiken",
+                "cb_statistiken",
+                QStringLiteral("2 Statistiken löschen"),
+                false,
                 QStringLiteral("Sämtliche Statsitiken wirklich löschen?"),
                 QStringLiteral("Statistiken wurden gelöscht")};
     case Loeschgruppe::Kunden:
-        return {"btn_kunden", "cb_kunden", QStringLiteral("3 Kunden löschen"), false,
-                QStringLiteral("Sämtliche Kunden wirklich löschen?"), QStringLiteral("Kunden wurden gelöscht")};
+        return {"btn_kunden",
+                "cb_kunden",
+                QStringLiteral("3 Kunden löschen"),
+                false,
+                QStringLiteral("Sämtliche Kunden wirklich löschen?"),
+                QStringLiteral("Kunden wurden gelöscht")};
     case Loeschgruppe::Artikel:
-        return {"btn_artikel", "cb_artikel", QStringLiteral("2 Artikel löschen"), true,
-                QStringLiteral("Sämtliche Artikel wirklich löschen?"), QStringLiteral("Artikeln wurden gelöscht")};
+        return {"btn_artikel",
+                "cb_artikel",
+                QStringLiteral("2 Artikel löschen"),
+                true,
+                QStringLiteral("Sämtliche Artikel wirklich löschen?"),
+                QStringLiteral("Artikeln wurden gelöscht")};
     case Loeschgruppe::Lieferanten:
-        return {"btn_lieferanten", "cb_lieferanten", QStringLiteral("5 Lieferanten löschen"), false,
+        return {"btn_lieferanten",
+                "cb_lieferanten",
+                QStringLiteral("5 Lieferanten löschen"),
+                false,
                 QStringLiteral("Sämtliche Lieferanten wirklich löschen?"),
                 QStringLiteral("Lieferanten wurden gelöscht")};
     case Loeschgruppe::Nummernkreise:
-        return {"btn_nummernkreise", "cb_nummernkreise", QStringLiteral("6 Nummernkreise löschen"), false,
+        return {"btn_nummernkreise",
+                "cb_nummernkreise",
+                QStringLiteral("6 Nummernkreise löschen"),
+                false,
                 QStringLiteral("Sämtliche Nummerkreise wirklich löschen?"),
                 QStringLiteral("Nummernkreise wurden neu angelegt")};
     }
@@ -136,7 +160,8 @@ void Datenbankinitialisierung::loeschen(Loeschgruppe g, const QDate& heute) {
             if (!fehlerEgal) throw;
         }
     };
-    for (const Anweisung& a : anweisungen(g)) laufen(QString::fromLatin1(a.sql), {}, a.fehlerEgal);
+    for (const Anweisung& a : anweisungen(g))
+        laufen(QString::fromLatin1(a.sql), {}, a.fehlerEgal);
     if (g == Loeschgruppe::Nummernkreise) {
         const int periode = heute.year() * 10000 + heute.month() * 100 + heute.day();
         for (const Nummerntabelle& n : kNummerntabellen) {
@@ -150,7 +175,8 @@ void Datenbankinitialisierung::loeschen(Loeschgruppe g, const QDate& heute) {
 }
 
 void Datenbankinitialisierung::allesLoeschen(const QDate& heute) {
-    for (Loeschgruppe g : alleGruppen()) loeschen(g, heute);
+    for (Loeschgruppe g : alleGruppen())
+        loeschen(g, heute);
 }
 
 } // namespace maintenance

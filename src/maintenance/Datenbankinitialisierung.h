@@ -16,12 +16,12 @@ namespace maintenance {
 enum class Loeschgruppe { Erfassungen, Statistiken, Kunden, Artikel, Lieferanten, Nummernkreise };
 
 struct Gruppentexte {
-    const char* knopf;   // button, e.g. "btn_erfassungen"
-    const char* haken;   // its done-marker, e.g. "cb_erfassungen"
-    QString titel;       // caption
-    bool sichtbar;       // shown on the form
-    QString frage;       // the question before a single group
-    QString erledigt;    // message afterwards; also the audit text
+    const char* knopf; // button, e.g. "btn_erfassungen"
+    const char* haken; // its done-marker, e.g. "cb_erfassungen"
+    QString titel;     // caption
+    bool sichtbar;     // shown on the form
+    QString frage;     // the question before a single group
+    QString erledigt;  // message afterwards; also the audit text
 };
 
 // The groups in the order "Alle Daten löschen" runs them.

@@ -1,12 +1,12 @@
 #include "maintenance/Tfrm_datenbankinitialisieren.h"
 #include "basis/Anwendung.h"
 #include "basis/Tfrm_strings.h"
+#include "data/Tdm_datenbank.h"
 #include "register/Fiskalzustand.h"
 #include "shell/Fehlergrenze.h"
 #include "shell/Kasse.h"
 #include "shell/Meldungen.h"
 #include "shell/Wartung.h"
-#include "data/Tdm_datenbank.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -52,14 +52,13 @@ Tfrm_datenbankinitialisieren::Tfrm_datenbankinitialisieren(shell::Kasse& kasse, 
             g->addWidget(new QLabel(QStringLiteral("Artikel und Artikelgruppen"), this), zeile, 0);
         g->addWidget(knopf, zeile, 1);
         g->addWidget(haken, zeile++, 2);
-        connect(knopf, &QPushButton::clicked, this, [this, gruppe] {
-            shell::sicher(this, [this, gruppe] { gruppeLaufen(gruppe); });
-        });
+        connect(knopf, &QPushButton::clicked, this,
+                [this, gruppe] { shell::sicher(this, [this, gruppe] { gruppeLaufen(gruppe); }); });
     }
     l->addLayout(g);
-    for (const char* text : {"Achtung: Wenn sie die Initialisierung starten werden",
-                             "alle oben angeführten Daten von 1-2 gelöscht!",
-                             "Nachdem sie die Daten hier gelöscht haben können sie ihre Daten erfassen."})
+    for (const char* text :
+         {"Achtung: Wenn sie die Initialisierung starten werden", "alle oben angeführten Daten von 1-2 gelöscht!",
+          "Nachdem sie die Daten hier gelöscht haben können sie ihre Daten erfassen."})
         l->addWidget(new QLabel(QString::fromUtf8(text), this));
     auto* alles = new QPushButton(QStringLiteral("Alle Daten löschen"), this);
     alles->setObjectName(QStringLiteral("btn_initialisieren"));

@@ -70,7 +70,8 @@ ArtikelReiter::ArtikelReiter(shell::Kasse& kasse, QWidget* eltern)
     connect(aussteller, &QPushButton::clicked, this,
             [this] { shell::sicher(this, [this] { btn_AustellerClick(); }); });
     kl->addStretch();
-    auto* leeren = benannt(new QPushButton(QStringLiteral("Datenbank leeren für Neubeginn"), kopf), "btn_datenbankleeren");
+    auto* leeren =
+        benannt(new QPushButton(QStringLiteral("Datenbank leeren für Neubeginn"), kopf), "btn_datenbankleeren");
     leeren->setMinimumHeight(48);
     kl->addWidget(leeren);
     connect(leeren, &QPushButton::clicked, this, [this] {

@@ -58,7 +58,8 @@ void sichernUndKomprimieren(Kasse& k, const QString& jetcomp, const Anzeige& anz
     position += 10;
     anzeige(QStringLiteral("Datenbank komprimieren.Bitte warten."), position, maximum);
     // The compaction works in the database's own folder (also a network folder).
-    ohneHauptverbindung(k, [&] { maintenance::datenbankKomprimieren(QFileInfo(db).absolutePath(), QString(), jetcomp); });
+    ohneHauptverbindung(k,
+                        [&] { maintenance::datenbankKomprimieren(QFileInfo(db).absolutePath(), QString(), jetcomp); });
 }
 
 } // namespace
@@ -89,9 +90,9 @@ bool sichernMitProtokoll(Kasse& k, const QString& ordner) {
 maintenance::Ergebnis sichernVonHand(Kasse& k) {
     const QString db = hauptdatenbankDatei(k);
     if (db.isEmpty()) return {false, kSicherungFehlgeschlagen, {}};
-    maintenance::Ergebnis e = maintenance::sichern(
-        db, k.datenordner(), k.einstellungen().text(QStringLiteral("ed_datenbanksichern.Text")),
-        QDateTime::currentDateTime());
+    maintenance::Ergebnis e =
+        maintenance::sichern(db, k.datenordner(), k.einstellungen().text(QStringLiteral("ed_datenbanksichern.Text")),
+                             QDateTime::currentDateTime());
     if (e.ok) return {true, QStringLiteral("Datenbank wurde gesichert."), e.datei};
     qWarning("%s", qPrintable(e.meldung));
     return {false, kSicherungFehlgeschlagen + QLatin1Char('\n') + e.meldung, {}};

@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
             return ergebnis(
                 maintenance::wiederherstellen(a[1], a[2], data::Schema::kVersion, QDateTime::currentDateTime()));
         if (befehl == QLatin1String("sichern") && (a.size() == 2 || a.size() == 3))
-            return ergebnis(maintenance::sichern(a[1], QFileInfo(a[1]).absolutePath(), a.value(2),
-                                                 QDateTime::currentDateTime()));
+            return ergebnis(
+                maintenance::sichern(a[1], QFileInfo(a[1]).absolutePath(), a.value(2), QDateTime::currentDateTime()));
         if (befehl == QLatin1String("verschieben") && (a.size() == 3 || a.size() == 4)) {
             const QDate datum = QDate::fromString(a[2], Qt::ISODate);
             const bool transaktion = a.size() == 4 && a[3] == QLatin1String("--transaktion");

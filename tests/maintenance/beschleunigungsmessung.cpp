@@ -82,7 +82,9 @@ int main(int argc, char** argv) {
     const QDateTime von(monat, QTime(0, 0)), bis(heute.addDays(1), QTime(0, 0));
     const auto messen = [&](const char* wann) {
         int zeilen = 0;
-        const double liste = median([&] { zeilen = int(v.lesen(kAbrechnungsliste, {1, 0, 99, von, bis, bis}).size()); });
+        const double liste = median([&] {
+            zeilen = int(v.lesen(kAbrechnungsliste, {1, 0, 99, von, bis, bis}).size());
+        });
         std::printf("[%s] Abrechnungsliste des Monats (%d Abrechnungen): %.2f ms\n", wann, zeilen, liste);
         const double summen = median([&] {
             t.Tagesabrechnungen(1, 0, 99, monat, heute);
@@ -92,7 +94,10 @@ int main(int argc, char** argv) {
         std::printf("[%s] Summen und Liste über die Summentabellen, offene Bons: %.2f ms\n", wann, summen);
         const double journal = median([&] { zeilen = int(v.lesen(kJournal, {1, 1, von, bis, bis}).size()); });
         std::printf("[%s] Artikeljournal des Monats (%d Zeilen): %.2f ms\n", wann, zeilen, journal);
-        const double kasse = median([&] { kb.stand(1, monat, heute); kb.eintraege(1, monat, heute, false); });
+        const double kasse = median([&] {
+            kb.stand(1, monat, heute);
+            kb.eintraege(1, monat, heute, false);
+        });
         std::printf("[%s] Kassenbuch des Monats mit Übertrag: %.2f ms\n", wann, kasse);
         return liste + summen + journal;
     };

@@ -52,7 +52,8 @@ void tageAnlegen(Testladen& laden, int n) {
 QString tabelle(data::Verbindung& v, const QString& name, const QString& ordnung) {
     QString s;
     for (const data::Zeile& z : v.lesen(QStringLiteral("select * from %1 order by %2").arg(name, ordnung))) {
-        for (const QVariant& w : z.werte()) s += w.toString() + QLatin1Char('|');
+        for (const QVariant& w : z.werte())
+            s += w.toString() + QLatin1Char('|');
         s += QLatin1Char('\n');
     }
     return s;
@@ -63,7 +64,9 @@ QString bestand(data::Verbindung& v) {
            tabelle(v, "Tagesabrechnungen", "Tagesabrechnung");
 }
 
-int zahl(data::Verbindung& v, const QString& sql) { return v.wert(sql).toInt(); }
+int zahl(data::Verbindung& v, const QString& sql) {
+    return v.wert(sql).toInt();
+}
 
 } // namespace
 
@@ -183,7 +186,8 @@ TEST(Beschleunigung, AbgebrochenMitSigkillVerliertUndVerdoppeltNichts) {
     QRandomGenerator zufall(saat);
     int mittendrin = 0;
     for (int versuch = 0; versuch < 6; ++versuch) {
-        SCOPED_TRACE(QStringLiteral("Saat %1, Versuch %2, Dauer %3 ms").arg(saat).arg(versuch).arg(dauer).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("Saat %1, Versuch %2, Dauer %3 ms").arg(saat).arg(versuch).arg(dauer).toStdString());
         const QString db = ordner.filePath(QStringLiteral("versuch%1.db").arg(versuch));
         ASSERT_TRUE(QFile::copy(vorlage, db));
         lauf(db, {"verschieben", db, "2025-01-01"}, int(zufall.bounded(dauer / 10, dauer)));
@@ -201,7 +205,8 @@ TEST(Beschleunigung, AbgebrochenMitSigkillVerliertUndVerdoppeltNichts) {
             EXPECT_EQ(zahl(v, "select count(*) from (select ID_Kassenbuch from Kassenbuch union select ID_Kassenbuch "
                               "from KassenbuchVerschieben)"),
                       kassenzeilen);
-            EXPECT_EQ(zahl(v, "select count(*) from Kassenbuch") + zahl(v, "select count(*) from KassenbuchVerschieben"),
+            EXPECT_EQ(zahl(v, "select count(*) from Kassenbuch") +
+                          zahl(v, "select count(*) from KassenbuchVerschieben"),
                       kassenzeilen);
             // Every closing wholly in one table, and marked where it is.
             EXPECT_EQ(zahl(v, "select count(*) from (select Tagesabrechnung from Barverkaeufe intersect select "

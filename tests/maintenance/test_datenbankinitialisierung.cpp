@@ -30,17 +30,18 @@ void fuellen(Testladen& laden) {
           "insert into KassenbuchVerschieben (Firma, ID_Kassenbuch, Datum, EinnahmenBrutto) values (1, 901, "
           "'2025-01-01 00:00:00', 5)",
           "insert into BarverkaeufeVerschieben select * from Barverkaeufe",
-          "update BarverkaufNummern set Letzte_BV_Nummer = 41",
-          "update LieferscheinNummern set Letzte_LS_Nummer = 12"})
+          "update BarverkaufNummern set Letzte_BV_Nummer = 41", "update LieferscheinNummern set Letzte_LS_Nummer = 12"})
         v.ausfuehren(QString::fromLatin1(sql));
-    for (const char* t : {"Kundenstatistik", "Artikelstatistik", "Sonderkonditionen", "Lieferanten",
-                          "LagerChronologie", "Journal", "Ausgaben"}) {
+    for (const char* t : {"Kundenstatistik", "Artikelstatistik", "Sonderkonditionen", "Lieferanten", "LagerChronologie",
+                          "Journal", "Ausgaben"}) {
         const QString spalte = v.spalten(QString::fromLatin1(t)).value(0);
         v.ausfuehren(QStringLiteral("insert into %1 (%2) values (1)").arg(QLatin1String(t), spalte));
     }
 }
 
-int zahl(Testladen& laden, const QString& sql) { return laden.wert(sql).toInt(); }
+int zahl(Testladen& laden, const QString& sql) {
+    return laden.wert(sql).toInt();
+}
 
 } // namespace
 
@@ -67,8 +68,10 @@ TEST(Datenbankinitialisierung, JedeGruppeLeertIhreTabellen) {
         Testladen laden;
         fuellen(laden);
         Datenbankinitialisierung(laden.dm(), 1, false).loeschen(f.gruppe, kHeute);
-        for (const QString& t : f.leer) EXPECT_EQ(zahl(laden, "select count(*) from " + t), 0) << qPrintable(t);
-        for (const QString& t : f.bleibt) EXPECT_GT(zahl(laden, "select count(*) from " + t), 0) << qPrintable(t);
+        for (const QString& t : f.leer)
+            EXPECT_EQ(zahl(laden, "select count(*) from " + t), 0) << qPrintable(t);
+        for (const QString& t : f.bleibt)
+            EXPECT_GT(zahl(laden, "select count(*) from " + t), 0) << qPrintable(t);
         EXPECT_EQ(laden.protokoll(texte.erledigt), 1);
     }
 }
@@ -93,14 +96,18 @@ TEST(Datenbankinitialisierung, AllesLoeschenSetztNummernkreiseZurueck) {
     Testladen laden;
     fuellen(laden);
     Datenbankinitialisierung(laden.dm(), 3, false).allesLoeschen(kHeute);
-    const QList<std::pair<QString, QString>> tabellen = {
-        {"LieferscheinNummern", "Letzte_LS_Nummer"}, {"Angebotsnummern", "Letzte_AN_Nummer"},
-        {"AuftragsNummern", "Letzte_AT_Nummer"},     {"RechnungsNummern", "Letzte_RE_Nummer"},
-        {"RechnungsNummernIntern", "Letzte_RE_Nummer_Int"}, {"BarverkaufNummern", "Letzte_BV_Nummer"},
-        {"BarverkaufNummernGastro", "Letzte_BV_Nummer"}, {"BestellNummern", "Letzte_BE_Nummer"}};
+    const QList<std::pair<QString, QString>> tabellen = {{"LieferscheinNummern", "Letzte_LS_Nummer"},
+                                                         {"Angebotsnummern", "Letzte_AN_Nummer"},
+                                                         {"AuftragsNummern", "Letzte_AT_Nummer"},
+                                                         {"RechnungsNummern", "Letzte_RE_Nummer"},
+                                                         {"RechnungsNummernIntern", "Letzte_RE_Nummer_Int"},
+                                                         {"BarverkaufNummern", "Letzte_BV_Nummer"},
+                                                         {"BarverkaufNummernGastro", "Letzte_BV_Nummer"},
+                                                         {"BestellNummern", "Letzte_BE_Nummer"}};
     for (const auto& [tabelle, zaehler] : tabellen) {
         SCOPED_TRACE(tabelle.toStdString());
-        const auto z = laden.dm().haupt().lesen(QStringLiteral("select Firma, Periode, %1 from %2").arg(zaehler, tabelle));
+        const auto z =
+            laden.dm().haupt().lesen(QStringLiteral("select Firma, Periode, %1 from %2").arg(zaehler, tabelle));
         ASSERT_EQ(z.size(), 1);
         EXPECT_EQ(z[0][0].toInt(), 3);
         EXPECT_EQ(z[0][1].toInt(), 20260305);
@@ -136,8 +143,11 @@ TEST(Datenbankinitialisierung, FiskalischeBelegeWerdenNichtGeloescht) {
         const char* markierung; // how the receipt was made fiscal, empty: a test sale
         bool erlaubt;
     };
-    const Fall faelle[] = {{true, "JWSSignatur", false}, {true, "sig", false},      {true, "", true},
-                           {false, "JWSSignatur", true},  {false, "", true}};
+    const Fall faelle[] = {{true, "JWSSignatur", false},
+                           {true, "sig", false},
+                           {true, "", true},
+                           {false, "JWSSignatur", true},
+                           {false, "", true}};
     for (const Fall& f : faelle) {
         SCOPED_TRACE(std::string(f.markierung) + (f.fiskal ? " fiskal" : ""));
         Testladen laden;

@@ -44,7 +44,8 @@ TEST(Wartung, SichernKnopfInDenGewaehltenOrdner) {
         const maintenance::Ergebnis zweite = shell::sichernVonHand(laden.kasse());
         if (maintenance::archivName(QDateTime::currentDateTime()) != minute) continue; // a minute went by
         EXPECT_FALSE(zweite.ok);
-        EXPECT_TRUE(zweite.meldung.startsWith("Sicherungskopie konnte nicht erstellt werden!")) << qPrintable(zweite.meldung);
+        EXPECT_TRUE(zweite.meldung.startsWith("Sicherungskopie konnte nicht erstellt werden!"))
+            << qPrintable(zweite.meldung);
         break;
     }
     ASSERT_TRUE(e.ok) << qPrintable(e.meldung);
@@ -123,8 +124,11 @@ TEST(Wartung, WiederherstellenVerbindetNeu) {
 
 TEST(Wartung, HilfeseiteNachSprache) {
     Testladen laden;
-    const std::pair<int, const char*> faelle[] = {
-        {0, "HTML/index.html"}, {1, "HTML/index.html"}, {2, "HTML/index.html"}, {3, "HTMLE/index.html"}, {9, "HTMLE/index.html"}};
+    const std::pair<int, const char*> faelle[] = {{0, "HTML/index.html"},
+                                                  {1, "HTML/index.html"},
+                                                  {2, "HTML/index.html"},
+                                                  {3, "HTMLE/index.html"},
+                                                  {9, "HTMLE/index.html"}};
     for (const auto& [sprache, seite] : faelle) {
         laden.e().setzen("rg_sprache.ItemIndex", sprache);
         EXPECT_TRUE(shell::hilfeseite(laden.kasse()).endsWith(QLatin1String("/") + seite)) << sprache;
