@@ -10,6 +10,10 @@ list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Wiederherstellung.h
   ${CMAKE_CURRENT_LIST_DIR}/Komprimierung.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Komprimierung.h
+  ${CMAKE_CURRENT_LIST_DIR}/Beschleunigung.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Beschleunigung.h
+  ${CMAKE_CURRENT_LIST_DIR}/Datenbankinitialisierung.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Datenbankinitialisierung.h
 )
 # Cabinet archives for backups and the hand-over to the tax adviser.
 pkg_check_modules(GCAB REQUIRED IMPORTED_TARGET libgcab-1.0)
@@ -22,3 +26,11 @@ list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Datentransfer.h
 )
 list(APPEND ORVENPOS_UI ${CMAKE_CURRENT_LIST_DIR}/SqlPanel.cpp ${CMAKE_CURRENT_LIST_DIR}/SqlPanel.h)
+# The tab "Kasse beschleunigen" (also backup and restore) and the form "Datenbank leeren".
+list(APPEND ORVENPOS_UI
+  ${CMAKE_CURRENT_LIST_DIR}/BeschleunigenReiter.cpp ${CMAKE_CURRENT_LIST_DIR}/BeschleunigenReiter.h
+  ${CMAKE_CURRENT_LIST_DIR}/Tfrm_datenbankinitialisieren.cpp ${CMAKE_CURRENT_LIST_DIR}/Tfrm_datenbankinitialisieren.h)
+# Help pages beside the program: German (HTML) and every other language (HTMLE).
+foreach(sprache HTML HTMLE)
+  configure_file(${CMAKE_SOURCE_DIR}/help/${sprache}/index.html ${CMAKE_BINARY_DIR}/bin/${sprache}/index.html COPYONLY)
+endforeach()

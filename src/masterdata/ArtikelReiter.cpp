@@ -3,6 +3,7 @@
 #include "basis/Einstellungen.h"
 #include "data/Tdm_datenbank.h"
 #include "maintenance/SqlPanel.h"
+#include "maintenance/Tfrm_datenbankinitialisieren.h"
 #include "masterdata/Artikelimport.h"
 #include "masterdata/Aussteller.h"
 #include "masterdata/Tfrm_ArtikelEtiketten.h"
@@ -69,6 +70,14 @@ ArtikelReiter::ArtikelReiter(shell::Kasse& kasse, QWidget* eltern)
     connect(aussteller, &QPushButton::clicked, this,
             [this] { shell::sicher(this, [this] { btn_AustellerClick(); }); });
     connect(barcodes, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_barcodesClick(); }); });
+    kl->addStretch();
+    auto* leeren =
+        benannt(new QPushButton(QStringLiteral("Datenbank leeren für Neubeginn"), kopf), "btn_datenbankleeren");
+    leeren->setMinimumHeight(48);
+    kl->addWidget(leeren);
+    connect(leeren, &QPushButton::clicked, this, [this] {
+        shell::sicher(this, [this] { maintenance::Tfrm_datenbankinitialisieren::oeffnen(m_kasse, this); });
+    });
     l->addWidget(kopf);
 
     auto* import = new QGroupBox(QStringLiteral("Artikel importieren"), this);

@@ -22,6 +22,7 @@
 #include "report/Drucksystem.h"
 #include "report/Rtf.h"
 #include "shell/Startregeln.h"
+#include "shell/Wartung.h"
 
 #include <QDir>
 #include <QFile>
@@ -267,6 +268,7 @@ void Kasse::schliessen() noexcept {
         }
     }
     m_tse->beenden(); // the device is free for the next start
+    if (m_dm->hauptOffen()) wochentagsSicherung(*this);
     m_anzeige->schliessen();
     m_anzeige->protokollNachholen();
     m_dm->protokoll(QStringLiteral("KASSENENDE"));

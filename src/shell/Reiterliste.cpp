@@ -3,6 +3,7 @@
 #include "closing/DruckerSeite.h"
 #include "closing/KassenbuchReiter.h"
 #include "fiscal/rksv/RksvSeite.h"
+#include "maintenance/BeschleunigenReiter.h"
 #include "masterdata/ArtikelReiter.h"
 #include "peripherals/ZahlungsterminalSeite.h"
 #include "fiscal/tse/KassenSichVSeite.h"
@@ -53,7 +54,7 @@ QList<Reiterfabrik> Hauptreiter() {
         leer("ts_journal", "Artikeljournal"),
         [](Kasse& k) { return new masterdata::ArtikelReiter(k); },
         [](Kasse& k) { return new EinstellungenReiter(k); },
-        leer("ts_beschleunigen", "Kasse beschleunigen"),
+        [](Kasse& k) { return new maintenance::BeschleunigenReiter(k); },
         [](Kasse& k) { return new peripherals::ZahlungsterminalSeite(k); },
     };
 }

@@ -9,9 +9,11 @@
 #include "shell/Kasse.h"
 #include "shell/Meldungen.h"
 #include "shell/Reiter.h"
+#include "shell/Wartung.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace basis;
@@ -71,6 +74,12 @@ void Tfrm_barverkauf::aufbauen() {
     m_fuss = new QWidget(this);
     m_fuss->setObjectName(QStringLiteral("pnl_fuss2"));
     auto* fuss = new QHBoxLayout(m_fuss);
+    auto* hilfe = new QPushButton(QStringLiteral("Hilfe"), m_fuss);
+    hilfe->setObjectName(QStringLiteral("btn_hilfe"));
+    hilfe->setMinimumHeight(48);
+    fuss->addWidget(hilfe);
+    connect(hilfe, &QPushButton::clicked, this,
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(hilfeseite(m_kasse))); });
     fuss->addStretch();
     auto* schliessen = new QPushButton(QStringLiteral("Schliessen"), m_fuss);
     schliessen->setObjectName(QStringLiteral("btn_schliessen"));

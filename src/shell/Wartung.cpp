@@ -1,0 +1,179 @@
+#include "shell/Wartung.h"
+#include "basis/Datenordner.h"
+#include "basis/Einstellungen.h"
+#include "basis/Fehler.h"
+#include "data/Schema.h"
+#include "data/Tdm_datenbank.h"
+#include "maintenance/Beschleunigung.h"
+#include "maintenance/Komprimierung.h"
+#include "maintenance/Sicherung.h"
+#include "maintenance/Wiederherstellung.h"
+#include "shell/Kasse.h"
+#include "shell/Startregeln.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+using basis::Fehler;
+
+namespace shell {
+
+namespace {
+
+const QString kSicherungFehlgeschlagen = QStringLiteral("Sicherungskopie konnte nicht erstellt werden!");
+
+QString dateiOderFehler(Kasse& k) {
+    const QString db = hauptdatenbankDatei(k);
+    if (db.isEmpty()) throw Fehler(QStringLiteral("Die Hauptdatenbank liegt auf einem Server, nicht in einer Datei."));
+    return db;
+}
+
+// Runs `arbeit` with the main connection closed; the connection is opened
+// again on every way out, and a failure to open it is reported after the work's own.
+void ohneHauptverbindung(Kasse& k, const std::function<void()>& arbeit) {
+    const QString db = dateiOderFehler(k);
+    k.datenbank().haupt().schliessen();
+    std::exception_ptr fehler;
+    try {
+        arbeit();
+    } catch (...) {
+        fehler = std::current_exception();
+    }
+    try {
+        k.datenbank().HauptdatenbankOeffnen(db);
+    } catch (const Fehler& f) {
+        if (!fehler) throw;
+        qWarning("%s", qPrintable(f.text()));
+    }
+    if (fehler) std::rethrow_exception(fehler);
+}
+
+// Backup with audit into "Sicherungen" (online, the connection may stay open), then the
+// compaction with the connection closed.
+void sichernUndKomprimieren(Kasse& k, const QString& jetcomp, const Anzeige& anzeige, int& position, int maximum) {
+    anzeige(QStringLiteral("Datenbank komprimieren.Bitte warten."), position, maximum);
+    const QString db = dateiOderFehler(k);
+    sichernMitProtokoll(k, QString());
+    position += 10;
+    anzeige(QStringLiteral("Datenbank komprimieren.Bitte warten."), position, maximum);
+    // The compaction works in the database's own folder (also a network folder).
+    ohneHauptverbindung(k,
+                        [&] { maintenance::datenbankKomprimieren(QFileInfo(db).absolutePath(), QString(), jetcomp); });
+}
+
+} // namespace
+
+QString hauptdatenbankDatei(Kasse& k) {
+    const QString db = Startregeln::HauptdatenbankDatei(k.einstellungen(), k.datenordner());
+    if (db.startsWith(QLatin1String("postgresql://")) || db.startsWith(QLatin1String("postgres://"))) return {};
+    return db;
+}
+
+QString hilfeseite(Kasse& k) {
+    const bool deutsch = k.einstellungen().wert(QStringLiteral("rg_sprache.ItemIndex")).toInt() < 3;
+    return QDir(basis::Datenordner::programmordner())
+        .filePath(deutsch ? QStringLiteral("HTML/index.html") : QStringLiteral("HTMLE/index.html"));
+}
+
+bool sichernMitProtokoll(Kasse& k, const QString& ordner) {
+    const QString db = hauptdatenbankDatei(k);
+    if (db.isEmpty()) return false;
+    const maintenance::Ergebnis e = maintenance::sichern(db, k.datenordner(), ordner, QDateTime::currentDateTime());
+    if (!e.ok) {
+        qWarning("%s", qPrintable(e.meldung));
+        k.datenbank().protokoll(kSicherungFehlgeschlagen);
+    }
+    return e.ok;
+}
+
+maintenance::Ergebnis sichernVonHand(Kasse& k) {
+    const QString db = hauptdatenbankDatei(k);
+    if (db.isEmpty()) return {false, kSicherungFehlgeschlagen, {}};
+    maintenance::Ergebnis e =
+        maintenance::sichern(db, k.datenordner(), k.einstellungen().text(QStringLiteral("ed_datenbanksichern.Text")),
+                             QDateTime::currentDateTime());
+    if (e.ok) return {true, QStringLiteral("Datenbank wurde gesichert."), e.datei};
+    qWarning("%s", qPrintable(e.meldung));
+    return {false, kSicherungFehlgeschlagen + QLatin1Char('\n') + e.meldung, {}};
+}
+
+void wochentagsSicherung(Kasse& k) noexcept {
+    try {
+        const QString db = hauptdatenbankDatei(k);
+        if (db.isEmpty()) return;
+        const maintenance::Ergebnis e =
+            maintenance::wochentagsSicherung(db, k.datenordner(), QDateTime::currentDateTime());
+        if (!e.ok) {
+            k.datenbank().protokoll(kSicherungFehlgeschlagen);
+            k.datenbank().protokoll(QStringLiteral("Fehler autom. Sicherung: ") + e.meldung);
+        }
+    } catch (const std::exception& f) {
+        k.datenbank().protokoll(QStringLiteral("Fehler autom. Sicherung: ") + QString::fromUtf8(f.what()));
+    }
+}
+
+maintenance::Ergebnis wiederherstellen(Kasse& k, const QString& archiv) {
+    try {
+        const QString db = dateiOderFehler(k);
+        const maintenance::Ergebnis pruefung = maintenance::archivPruefen(archiv, data::Schema::kVersion);
+        if (!pruefung.ok) return pruefung;
+        maintenance::Ergebnis e;
+        ohneHauptverbindung(k, [&] {
+            e = maintenance::wiederherstellen(archiv, db, data::Schema::kVersion, QDateTime::currentDateTime());
+        });
+        k.datenbank().protokoll(e.ok ? QStringLiteral("Datenbank wiederhergestellt aus ") + QFileInfo(archiv).fileName()
+                                     : QStringLiteral("Wiederherstellung abgelehnt: ") + e.meldung);
+        return e;
+    } catch (const Fehler& f) {
+        return {false, f.text(), {}};
+    }
+}
+
+maintenance::Ergebnis beschleunigen(Kasse& k, const QDate& datum, const QString& jetcomp, const Anzeige& anzeige) {
+    data::Tdm_datenbank& dm = k.datenbank();
+    dm.protokoll(QStringLiteral("Kasse wurde beschleunigt."));
+    int maximum = 20;
+    int position = 0;
+    anzeige(QStringLiteral("Start.Bitte warten."), position, maximum);
+    try {
+        maintenance::Beschleunigung b(dm);
+        b.verschieben(datum, k.einstellungen().an(QStringLiteral("cb_intransaktion.Checked")),
+                      [&](int erledigt, int gesamt) {
+                          maximum = gesamt + 20;
+                          position = erledigt;
+                          anzeige(QStringLiteral("Fortschritt ") + QString::number(position), position, maximum);
+                      });
+        sichernUndKomprimieren(k, jetcomp, anzeige, position, maximum);
+        anzeige(QStringLiteral("Beschleunigung erfolgreich abgeschlossen"), maximum, maximum);
+        return {true, QStringLiteral("Kasse wurde erfolgreich beschleunigt."), {}};
+    } catch (const Fehler& f) {
+        const QString text = QStringLiteral("Kasse beschleunigen gescheitert.") + f.text();
+        if (dm.hauptOffen()) dm.protokoll(text);
+        return {false, text, {}};
+    }
+}
+
+maintenance::Ergebnis zurueckholen(Kasse& k, const QString& jetcomp, const Anzeige& anzeige) {
+    data::Tdm_datenbank& dm = k.datenbank();
+    sichernVonHand(k);
+    dm.protokoll(QStringLiteral("Daten werden zurückgeholt"));
+    int position = 0;
+    const int maximum = 30;
+    anzeige(QStringLiteral("Daten zurückholen.Bitte warten."), position, maximum);
+    maintenance::Ergebnis e;
+    try {
+        maintenance::Beschleunigung(dm).zurueckholen();
+        position = 10;
+        sichernUndKomprimieren(k, jetcomp, anzeige, position, maximum);
+        anzeige(QStringLiteral("Daten wurden zurückgeholt"), maximum, maximum);
+        e = {true, QStringLiteral("Daten wurden erfolgreich zurückgeholt."), {}};
+    } catch (const Fehler& f) {
+        e = {false, QStringLiteral("Daten zurückholen gescheitert") + f.text(), {}};
+        if (dm.hauptOffen()) dm.protokoll(e.meldung);
+    }
+    if (dm.hauptOffen()) dm.protokoll(QStringLiteral("Daten wurden zurückgeholt"));
+    return e;
+}
+
+} // namespace shell
