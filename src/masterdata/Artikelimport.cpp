@@ -523,7 +523,7 @@ Importergebnis Artikelimport::ausfuehren(const Importeinstellungen& s,
         if (artikel.size() > 15)
             return ablehnen(QStringLiteral("Artikelnummer in Zeile %1 ist länger als 15 Zeichen!").arg(n));
 
-        const QStringView such = name.left(20);
+        const QStringView such = artikel.left(20);
         QStringView ean;
         if (s.spalteBarcode > 0) ean = feld(s.spalteBarcode).trimmed();
         Datensatz z;

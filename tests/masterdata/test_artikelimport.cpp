@@ -58,7 +58,7 @@ TEST_F(Import, ZeileMitTausenderpunktPreisUndSteuersatz) {
     EXPECT_EQ(feld("4711", "EANCode").toString(), "");
     EXPECT_EQ(feld("4712", "EANCode").toString(), "4000000000017");
     EXPECT_EQ(feld("4711", "Buttontext1").toString(), "Apfel");
-    EXPECT_EQ(feld("4711", "Suchbegriff").toString(), "Apfel");
+    EXPECT_EQ(feld("4711", "Suchbegriff").toString(), "4711") << "the search term is the article number";
     EXPECT_EQ(feld("4711", "Artikelgruppe").toInt(), 1);
     EXPECT_EQ(feld("4711", "Lagerfuehrung").toInt(), 1);
     EXPECT_EQ(feld("4711", "Subnummer").toString(), "1");
@@ -130,7 +130,7 @@ TEST_F(Import, NamenWerdenAufFuenfzigZeichenGekuerzt) {
     datei(("1;" + name + "\n").toUtf8());
     ASSERT_TRUE(importieren().lauf.erfolgreich);
     EXPECT_EQ(feld("1", "Name_AR").toString(), name.left(50));
-    EXPECT_EQ(feld("1", "Suchbegriff").toString(), name.left(20));
+    EXPECT_EQ(feld("1", "Suchbegriff").toString(), "1");
 }
 
 TEST_F(Import, LeereDateiIstFertigOhneAenderung) {
