@@ -8,6 +8,7 @@
 #include "BenchUmgebung.h"
 #include "basis/Einstellungen.h"
 #include "data/Tdm_datenbank.h"
+#include "data/Verbindung.h"
 #include "masterdata/Artikelimport.h"
 #include "register/Knopfseiten.h"
 
@@ -79,11 +80,13 @@ struct Lauf {
     Importergebnis importieren(const QString& pfad) {
         return Artikelimport(laden.dm(), laden.einstellungen()).ausfuehren(einstellungen(pfad));
     }
-    // The articles the file adds go again, so every run adds and updates the same.
-    void neueEntfernen() {
-        laden.dm().haupt().ausfuehren(
-            QStringLiteral("delete from Artikelstamm where Artikel like 'B%' and Artikel > ?"),
-            {nummer(kZeilen / 2)});
+    // The articles the file adds go again and the others get older prices, so
+    // every run adds the same and really changes each article it updates.
+    void zuruecksetzen() {
+        data::Verbindung& v = laden.dm().haupt();
+        v.ausfuehren(QStringLiteral("delete from Artikelstamm where Artikel like 'B%' and Artikel > ?"),
+                     {nummer(kZeilen / 2)});
+        v.ausfuehren(QStringLiteral("update Artikelstamm set Preis1 = Preis1 - 0.1 where Artikel like 'B%'"));
     }
     // sqlite3's own loader, on the same file into a plain table of a fresh database.
     double sqliteImport() {
@@ -152,7 +155,7 @@ void ArtikelImport100000(benchmark::State& state) {
     double summe = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        l.neueEntfernen();
+        l.zuruecksetzen();
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();

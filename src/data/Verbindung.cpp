@@ -274,6 +274,8 @@ bool Verbindung::offen() const {
 
 QSqlDatabase Verbindung::db() const { return QSqlDatabase::database(m_name, false); }
 
+sqlite3* Verbindung::sqlite() const { return offen() ? sqliteHandle(db()) : nullptr; }
+
 void Verbindung::anweisungenVerwerfen() noexcept {
     m_cache->anweisungen.clear();
     m_cache->einfuegen.clear();

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+struct sqlite3;
+
 namespace data {
 
 class Satz;
@@ -72,6 +74,9 @@ public:
     // The Qt connection, for grids and tests.
     QSqlDatabase db() const;
     const SqlDialect& dialekt() const { return *m_dialekt; }
+    // The SQLite handle, for what plain statements cannot do (a table read
+    // straight from memory); nullptr on PostgreSQL or when closed.
+    sqlite3* sqlite() const;
 
     // A statement without result rows; returns the number of rows it changed.
     int ausfuehren(const QString& sql, const QVariantList& werte = {});

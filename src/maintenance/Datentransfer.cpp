@@ -74,6 +74,7 @@ Laufergebnis TImport::ausfuehren() {
             melden(fortschritt, stand);
         }
         ++dateizeile; // an error from here on belongs to the end of the file
+        if (abschluss) abschluss();
         if (t) t->commit();
     } catch (const std::exception& e) {
         const auto* f = dynamic_cast<const basis::Fehler*>(&e);

@@ -48,6 +48,9 @@ class TImport {
 
     data::Verbindung* verbindung = nullptr; // when set, the run is one transaction on it
     Zeilenrueckruf zeile;
+    // Runs in the transaction after the last line (work gathered from all lines);
+    // an error in it belongs to the end of the file.
+    std::function<void()> abschluss;
     int ersteDatenzeile = 1;       // lines before it are skipped
     bool abschlussmeldung = false; // "Datenimport fertig !" in the result
     bool dateiLoeschen = false;    // after a successful run

@@ -92,21 +92,24 @@ QString FeldAusText(bool leerIstNull, int n, const QString& text, QChar trenner)
     return feld;
 }
 
-QStringList FelderTeilen(const QString& zeile, QChar trenner) {
-    const QString t = zeile.trimmed();
-    QStringList felder;
+void Feldteiler::teilen(QStringView zeile) {
+    const QStringView t = zeile.trimmed();
+    m_felder.clear();
+    std::size_t gepuffert = 0;
     const qsizetype n = t.size();
     qsizetype i = 0;
     while (i < n) {
         qsizetype j = i;
-        while (j < n && t.at(j) == QLatin1Char(' ') && t.at(j) != trenner)
+        while (j < n && t[j] == u' ' && t[j] != m_trenner)
             ++j;
-        if (j < n && t.at(j) == QLatin1Char('"')) {
-            QString feld;
+        if (j < n && t[j] == u'"') {
+            if (gepuffert == m_puffer.size()) m_puffer.emplace_back();
+            QString& feld = m_puffer[gepuffert++];
+            feld.resize(0);
             ++j;
             while (j < n) {
-                if (t.at(j) == QLatin1Char('"')) {
-                    if (j + 1 < n && t.at(j + 1) == QLatin1Char('"')) {
+                if (t[j] == u'"') {
+                    if (j + 1 < n && t[j + 1] == u'"') {
                         feld += QLatin1Char('"');
                         j += 2;
                         continue;
@@ -114,20 +117,30 @@ QStringList FelderTeilen(const QString& zeile, QChar trenner) {
                     ++j;
                     break;
                 }
-                feld += t.at(j++);
+                feld += t[j++];
             }
             // Anything between the closing quote and the separator still belongs to the field.
-            const qsizetype ende = t.indexOf(trenner, j);
-            feld += t.mid(j, (ende < 0 ? n : ende) - j).trimmed();
-            felder << feld;
+            const qsizetype ende = t.indexOf(m_trenner, j);
+            feld += t.sliced(j, (ende < 0 ? n : ende) - j).trimmed();
+            // Moving the buffer list later keeps each text where it is: the view stays good.
+            m_felder.append(QStringView(feld));
             i = ende < 0 ? n : ende + 1;
             continue;
         }
-        const qsizetype ende = t.indexOf(trenner, i);
-        felder << t.mid(i, (ende < 0 ? n : ende) - i);
+        const qsizetype ende = t.indexOf(m_trenner, i);
+        m_felder.append(t.sliced(i, (ende < 0 ? n : ende) - i));
         i = ende < 0 ? n : ende + 1;
     }
-    felder << QString();
+    m_felder.append(QStringView());
+}
+
+QStringList FelderTeilen(const QString& zeile, QChar trenner) {
+    Feldteiler teiler(trenner);
+    teiler.teilen(zeile);
+    QStringList felder;
+    felder.reserve(teiler.anzahl());
+    for (qsizetype i = 0; i < teiler.anzahl(); ++i)
+        felder << teiler.feld(i).toString();
     return felder;
 }
 

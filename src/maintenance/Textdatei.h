@@ -3,6 +3,9 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
+#include <vector>
 
 namespace maintenance {
 
@@ -28,5 +31,22 @@ QString FeldAusText(bool leerIstNull, int n, const QString& text, QChar trenner 
 // "" inside it is one quote, blanks around the quotes are dropped. One empty
 // field follows the last, so the column after a line's end reads empty.
 QStringList FelderTeilen(const QString& zeile, QChar trenner);
+
+// The same split without a string per field, for files of many lines: an
+// unquoted field is a view into the line, a quoted one into the splitter's own
+// buffer. The views stay valid until the next split (and while the line lives).
+class Feldteiler {
+  public:
+    explicit Feldteiler(QChar trenner) : m_trenner(trenner) {}
+    void teilen(QStringView zeile);
+    // The fields of the last line, the empty one after its end included.
+    qsizetype anzahl() const { return m_felder.size(); }
+    QStringView feld(qsizetype i) const { return m_felder[i]; }
+
+  private:
+    QChar m_trenner;
+    QVarLengthArray<QStringView, 24> m_felder;
+    std::vector<QString> m_puffer; // the unquoted texts of quoted fields
+};
 
 } // namespace maintenance

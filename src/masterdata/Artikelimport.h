@@ -61,6 +61,9 @@ class Artikelimport {
     static bool PreisLesen(const QString& feld, QChar tausender, basis::Geld& preis);
 
   private:
+    // The same with the register's decimal separator given (null: none of one character).
+    static bool preisLesen(QStringView feld, QChar tausender, QChar komma, basis::Geld& preis);
+
     data::Tdm_datenbank& m_dm;
     const basis::Einstellungen& m_e;
 };

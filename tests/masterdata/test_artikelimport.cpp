@@ -58,7 +58,7 @@ TEST_F(Import, ZeileMitTausenderpunktPreisUndSteuersatz) {
     EXPECT_EQ(feld("4711", "EANCode").toString(), "");
     EXPECT_EQ(feld("4712", "EANCode").toString(), "4000000000017");
     EXPECT_EQ(feld("4711", "Buttontext1").toString(), "Apfel");
-    EXPECT_EQ(feld("4711", "Suchbegriff").toString(), "Apfel");
+    EXPECT_EQ(feld("4711", "Suchbegriff").toString(), "4711") << "the search term is the article number";
     EXPECT_EQ(feld("4711", "Artikelgruppe").toInt(), 1);
     EXPECT_EQ(feld("4711", "Lagerfuehrung").toInt(), 1);
     EXPECT_EQ(feld("4711", "Subnummer").toString(), "1");
@@ -130,7 +130,7 @@ TEST_F(Import, NamenWerdenAufFuenfzigZeichenGekuerzt) {
     datei(("1;" + name + "\n").toUtf8());
     ASSERT_TRUE(importieren().lauf.erfolgreich);
     EXPECT_EQ(feld("1", "Name_AR").toString(), name.left(50));
-    EXPECT_EQ(feld("1", "Suchbegriff").toString(), name.left(20));
+    EXPECT_EQ(feld("1", "Suchbegriff").toString(), "1");
 }
 
 TEST_F(Import, LeereDateiIstFertigOhneAenderung) {
@@ -255,4 +255,26 @@ TEST_F(Import, KasseZeigtImportierteArtikelSofort) {
     seiten.gruppeDruecken(knopf);
     EXPECT_EQ(seiten.artikel()[0].text, "Apfel");
     EXPECT_EQ(seiten.artikel()[1].text, "Birne");
+}
+
+TEST_F(Import, NummerZweimalInDerDateiUndNurNeuerBarcode) {
+    // Already as the file's line has it, but for the barcode.
+    laden.dm().haupt().ausfuehren(
+        "insert into Artikelstamm (Artikel, Name_AR, Einheit, Suchbegriff, Buttontext1, EANCode, MWST, Preis1, "
+        "Preis2, Preis3, Preis4, Preis5, Preis6) values ('4711', 'Alt', '', 'Alt', 'Alt', '111', 1, 1, 1, 1, 1, 1, 1)");
+    s.spalteBarcode = 3;
+    s.spaltePreis = 4;
+    datei("5000;Erst;;1\n4711;Alt;222;1\n5000;Zweit;333;2,50\n");
+    const Importergebnis r = importieren();
+    ASSERT_TRUE(r.lauf.erfolgreich) << qPrintable(r.lauf.meldung);
+    EXPECT_EQ(r.neu, 1);
+    EXPECT_EQ(r.aktualisiert, 2);
+    EXPECT_EQ(r.protokoll, QStringList({"Artikel 4711 wurde aktualisiert!", "Artikel 5000 wurde aktualisiert!"}));
+    EXPECT_EQ(anzahl(), 2);
+    EXPECT_EQ(feld("4711", "EANCode").toString(), "222");
+    EXPECT_EQ(feld("5000", "Name_AR").toString(), "Zweit");
+    EXPECT_EQ(feld("5000", "Buttontext1").toString(), "Zweit");
+    EXPECT_EQ(feld("5000", "EANCode").toString(), "333");
+    EXPECT_DOUBLE_EQ(feld("5000", "Preis6").toDouble(), 2.5);
+    EXPECT_EQ(feld("5000", "ReihenfolgeInGruppe").toInt(), 1) << "one slot for the one new article";
 }
