@@ -173,6 +173,8 @@ Pruefergebnis DsfinvkPruefen(data::Tdm_datenbank& dm, const DsfinvkAuftrag& a) {
         if (zahlartJeAbschluss.value(zNr) != summe)
             fehler(name + QStringLiteral(": Zahlarten %1 statt %2")
                               .arg(csv::zahl(zahlartJeAbschluss.value(zNr), 2, 2), csv::zahl(summe, 2, 2)));
+        if (abschluss.wert(z, "STNR").isEmpty() && abschluss.wert(z, "USTID").isEmpty())
+            fehler(name + QStringLiteral(": weder Steuernummer noch USt-IdNr. (Einstellung Firmennummer)"));
         if (ohneNull(gvJeSchluessel.value(zNr)) != ohneNull(abschlussJeSchluessel.value(zNr)))
             fehler(name + QStringLiteral(": Umsätze je Steuersatz weichen von den Belegen ab"));
     }
@@ -181,7 +183,7 @@ Pruefergebnis DsfinvkPruefen(data::Tdm_datenbank& dm, const DsfinvkAuftrag& a) {
     const QStringList tseZeile = tse.zeilen.value(0);
     const QByteArray punkt = QByteArray::fromBase64(tse.wert(tseZeile, "TSE_PUBLIC_KEY").toLatin1());
     const QByteArray serie = QByteArray::fromHex(tse.wert(tseZeile, "TSE_SERIAL").toLatin1());
-    if (!tse.zeilen.isEmpty() && krypto::sha256(punkt) != serie)
+    if (!punkt.isEmpty() && krypto::sha256(punkt) != serie)
         fehler(QStringLiteral("tse.csv: TSE_SERIAL ist nicht der Hashwert des öffentlichen Schlüssels"));
     int ohneTse = 0;
     for (const QStringList& z : tseTrans.zeilen) {

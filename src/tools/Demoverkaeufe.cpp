@@ -42,6 +42,9 @@ void DeutschlandEinschalten(shell::Kasse& kasse, const QString& datenordner) {
     e.setzen(QStringLiteral("sw_rksv2017.StateOn"), false); // the two regimes exclude each other
     e.setzen(QStringLiteral("sw_kassensichv.StateOn"), true);
     e.setzen(QStringLiteral("ed_laufwerk.Text"), geraet);
+    // The tax-audit export names the shop by its tax number.
+    if (e.text(QStringLiteral("ed_firmennummer.Text")).trimmed().isEmpty())
+        e.setzen(QStringLiteral("ed_firmennummer.Text"), QStringLiteral("12/345/67890"));
     std::printf("Deutscher Modus: TSE in %s\n", qPrintable(geraet));
 }
 
