@@ -39,7 +39,11 @@ void DsfinvkMonat(benchmark::State& state) {
     state.counters["Belege"] = belege;
     state.counters["Abweichungen"] = abweichungen;
 }
-BENCHMARK(DsfinvkMonat)->Arg(BenchLaden::Gross)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+BENCHMARK(DsfinvkMonat)
+    ->Arg(BenchLaden::Gross)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 } // namespace

@@ -23,9 +23,11 @@ QString zeile(const QStringList& felder) {
 QString zahl(qint64 wert, int skala, int stellen) {
     // Scale the value to `stellen` decimals; only widening happens here.
     qint64 v = wert < 0 ? -wert : wert;
-    for (int i = skala; i < stellen; ++i) v *= 10;
+    for (int i = skala; i < stellen; ++i)
+        v *= 10;
     qint64 teiler = 1;
-    for (int i = 0; i < stellen; ++i) teiler *= 10;
+    for (int i = 0; i < stellen; ++i)
+        teiler *= 10;
     QString t = QString::number(v / teiler);
     if (stellen > 0) t += QLatin1Char('.') + QString::number(v % teiler).rightJustified(stellen, QLatin1Char('0'));
     return wert < 0 ? QLatin1Char('-') + t : t;

@@ -13,7 +13,9 @@ QString feld(const QString& text);
 QString zeile(const QStringList& felder);
 // An amount with a point and `stellen` decimals (2, 3 or 5), a leading minus when negative.
 QString zahl(qint64 wert, int skala, int stellen);
-inline QString betrag(basis::Geld g, int stellen = 2) { return zahl(g.wert(), 2, stellen); }
+inline QString betrag(basis::Geld g, int stellen = 2) {
+    return zahl(g.wert(), 2, stellen);
+}
 
 // Reads such a file back: the rows (header first), fields unquoted. Empty when unreadable.
 QList<QStringList> lesen(const QString& datei);

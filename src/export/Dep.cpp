@@ -50,7 +50,9 @@ QByteArray base64UrlLesen(const QByteArray& t) {
     return QByteArray::fromBase64(t, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-QByteArray verkettung(const QByteArray& text) { return krypto::sha256(text).left(8).toBase64(); }
+QByteArray verkettung(const QByteArray& text) {
+    return krypto::sha256(text).left(8).toBase64();
+}
 
 // "12,50" in cents.
 bool betragLesen(const QString& t, qint64& cent) {
@@ -104,9 +106,10 @@ QByteArray Kryptomaterial(const QString& aesSchluessel, const QMap<QString, QStr
     for (auto it = zertifikate.cbegin(); it != zertifikate.cend(); ++it) {
         j += erster ? "\r\n" : ",\r\n";
         erster = false;
-        j += "    " + jsonText(it.key()) + ": {\"id\": " + jsonText(it.key()) +
-             ", \"signatureDeviceType\": \"CERTIFICATE\", \"signatureCertificateOrPublicKey\": " +
-             jsonText(it.value()) + "}";
+        j +=
+            "    " + jsonText(it.key()) + ": {\"id\": " + jsonText(it.key()) +
+            ", \"signatureDeviceType\": \"CERTIFICATE\", \"signatureCertificateOrPublicKey\": " + jsonText(it.value()) +
+            "}";
     }
     j += erster ? "}\r\n}\r\n" : "\r\n  }\r\n}\r\n";
     return j;
@@ -130,8 +133,9 @@ DepErgebnis DepExport::ausfuehren(const DepAuftrag& a) {
         const QString zertifikat = z[0].toString();
         if (i == 0 || zertifikat != gruppe) {
             if (i > 0) j += "\r\n                       ]\r\n      },\r\n";
-            j += "     {\r\n      \"Signaturzertifikat\":" + jsonText(zertifikat) + ",\r\n      \"Zertifizierungsstellen\":[" +
-                 jsonText(z[1].toString()) + "],\r\n      \"Belege-kompakt\":[\r\n";
+            j += "     {\r\n      \"Signaturzertifikat\":" + jsonText(zertifikat) +
+                 ",\r\n      \"Zertifizierungsstellen\":[" + jsonText(z[1].toString()) +
+                 "],\r\n      \"Belege-kompakt\":[\r\n";
             gruppe = zertifikat;
             ++r.gruppen;
         } else {
@@ -160,8 +164,7 @@ DepErgebnis DepExport::ausfuehren(const DepAuftrag& a) {
                                                .arg(a.von.toString(QStringLiteral("dd.MM.yyyy")),
                                                     a.bis.toString(QStringLiteral("dd.MM.yyyy"))))
                                   .toUtf8());
-    r.meldung = QStringLiteral("Exportdatei DEPExport befindet sich im Ordner ") + i.absolutePath() +
-                QLatin1Char('!');
+    r.meldung = QStringLiteral("Exportdatei DEPExport befindet sich im Ordner ") + i.absolutePath() + QLatin1Char('!');
     return r;
 }
 
@@ -219,7 +222,8 @@ Pruefergebnis DepPruefen(data::Tdm_datenbank& dm, const DepAuftrag& a) {
 
     for (const QJsonValue& g : doc.object().value(QStringLiteral("Belege-Gruppe")).toArray()) {
         const QJsonObject gruppe = g.toObject();
-        const QByteArray zertifikat = QByteArray::fromBase64(gruppe.value(QStringLiteral("Signaturzertifikat")).toString().toLatin1());
+        const QByteArray zertifikat =
+            QByteArray::fromBase64(gruppe.value(QStringLiteral("Signaturzertifikat")).toString().toLatin1());
         const QString serie = krypto::seriennummerHex(zertifikat);
         if (serie.isEmpty()) fehler(QStringLiteral("Gruppe ohne lesbares Zertifikat"));
         for (const QJsonValue& b : gruppe.value(QStringLiteral("Belege-kompakt")).toArray()) {
@@ -249,7 +253,8 @@ Pruefergebnis DepPruefen(data::Tdm_datenbank& dm, const DepAuftrag& a) {
 
             qint64 summe = 0, betraege[5] = {};
             bool lesbar = true;
-            for (int k = 0; k < 5; ++k) lesbar = lesbar && betragLesen(feld[5 + k], betraege[k]), summe += betraege[k];
+            for (int k = 0; k < 5; ++k)
+                lesbar = lesbar && betragLesen(feld[5 + k], betraege[k]), summe += betraege[k];
             if (!lesbar) melden(QStringLiteral("Beträge unlesbar"));
             const auto zeile = zeilen.constFind(nr);
             if (zeile == zeilen.constEnd()) {
@@ -260,9 +265,10 @@ Pruefergebnis DepPruefen(data::Tdm_datenbank& dm, const DepAuftrag& a) {
                                .arg(basis::Geld::roh(summe).text(), basis::Geld::roh(zeile->gesamt).text()));
                 for (int k = 0; k < 4; ++k)
                     if (zeile->klasse[k] != betraege[k])
-                        melden(QStringLiteral("Steuersatz %1: signiert %2, gespeichert %3")
-                                   .arg(k + 1)
-                                   .arg(basis::Geld::roh(betraege[k]).text(), basis::Geld::roh(zeile->klasse[k]).text()));
+                        melden(
+                            QStringLiteral("Steuersatz %1: signiert %2, gespeichert %3")
+                                .arg(k + 1)
+                                .arg(basis::Geld::roh(betraege[k]).text(), basis::Geld::roh(zeile->klasse[k]).text()));
             }
 
             // The turnover counter: the running sum, cancellations counted, training receipts not.
@@ -277,7 +283,8 @@ Pruefergebnis DepPruefen(data::Tdm_datenbank& dm, const DepAuftrag& a) {
                 continue;
             }
             quint64 w = 0;
-            for (char c : klar) w = (w << 8) | quint8(c);
+            for (char c : klar)
+                w = (w << 8) | quint8(c);
             if (!stand)
                 stand = qint64(w); // the first counter of a range that continues a chain
             else if (*stand != qint64(w))
@@ -306,12 +313,20 @@ maintenance::Laufergebnis Dep131Schreiben(data::Tdm_datenbank& dm, const QString
         QStringList felder;
         for (const QVariant& w : z.werte()) {
             switch (w.isNull() ? QMetaType::UnknownType : w.typeId()) {
-            case QMetaType::UnknownType: felder << QString(); break;
-            case QMetaType::Bool: felder << (w.toBool() ? QStringLiteral("True") : QStringLiteral("False")); break;
+            case QMetaType::UnknownType:
+                felder << QString();
+                break;
+            case QMetaType::Bool:
+                felder << (w.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+                break;
             case QMetaType::Double:
-            case QMetaType::Float: felder << l.toString(w.toDouble(), 'f', 2); break;
+            case QMetaType::Float:
+                felder << l.toString(w.toDouble(), 'f', 2);
+                break;
             case QMetaType::Int:
-            case QMetaType::LongLong: felder << w.toString(); break;
+            case QMetaType::LongLong:
+                felder << w.toString();
+                break;
             default: {
                 const QString t = w.toString();
                 const QRegularExpressionMatch m = isoZeit.match(t);

@@ -18,8 +18,8 @@ struct DepAuftrag {
     QDate von, bis; // receipts entered from `von` through the whole of `bis`
     int firma = 1;
     int vonKassa = 1, bisKassa = 1;
-    QString datei;        // the DEP; the container is written beside it
-    QString kassenId;     // the register id the receipts are chained under
+    QString datei;         // the DEP; the container is written beside it
+    QString kassenId;      // the register id the receipts are chained under
     QString aesSchluessel; // standard Base64
 };
 
@@ -35,8 +35,7 @@ QString DepDateiname(const QString& ordner, const QDate& von, const QDate& bis);
 // The container's name beside a DEP file.
 QString KryptoDateiname(const QString& depDatei);
 // The settings the DEP reads: register, register id, AES key.
-DepAuftrag DepAuftragAus(const basis::Einstellungen& e, const QString& datenordner, const QDate& von,
-                         const QDate& bis);
+DepAuftrag DepAuftragAus(const basis::Einstellungen& e, const QString& datenordner, const QDate& von, const QDate& bis);
 
 // The cryptographic material a verifier needs beside the DEP: the register's
 // AES key and each certificate by the serial the receipts carry.
@@ -48,13 +47,13 @@ QByteArray Kryptomaterial(const QString& aesSchluessel, const QMap<QString, QStr
 // first receipt of the range to the last. Throws basis::Fehler with the text
 // the user reads ("keine Daten für Export!").
 class DepExport {
-  public:
+public:
     explicit DepExport(data::Tdm_datenbank& dm);
     DepErgebnis ausfuehren(const DepAuftrag& a);
     // The container alone, over every certificate the register's receipts carry.
     QString kryptoSchreiben(const DepAuftrag& a);
 
-  private:
+private:
     data::Tdm_datenbank& m_dm;
 };
 

@@ -40,8 +40,7 @@ void pruefungZeigen(QWidget* eltern, const Pruefergebnis& p, const QString& tite
 
 } // namespace
 
-DepKnoepfe::DepKnoepfe(shell::Kasse& kasse, std::function<std::optional<Listenzeitraum>()> zeitraum,
-                       QWidget* eltern)
+DepKnoepfe::DepKnoepfe(shell::Kasse& kasse, std::function<std::optional<Listenzeitraum>()> zeitraum, QWidget* eltern)
     : QWidget(eltern), m_kasse(kasse), m_zeitraum(std::move(zeitraum)) {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -117,12 +116,13 @@ void DsfinvkGruppe::btn_dsfinv_exportClick() {
         a.tse.zertifikat = d.zertifikat;
         if (!d.seriennummer.isEmpty()) a.tse.seriennummer = d.seriennummer;
         a.tse = TsedatenErgaenzen(a.tse, m_kasse.datenbank(), a);
-        const Exportergebnis r = DsfinvkExport(m_kasse.datenbank(), e).ausfuehren(a, [this](const maintenance::Fortschritt& f) {
-            m_fortschritt->setFormat(f.status + QStringLiteral(" %p%"));
-            m_fortschritt->setRange(0, std::max(1, f.gesamt));
-            m_fortschritt->setValue(f.aktuell);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        const Exportergebnis r =
+            DsfinvkExport(m_kasse.datenbank(), e).ausfuehren(a, [this](const maintenance::Fortschritt& f) {
+                m_fortschritt->setFormat(f.status + QStringLiteral(" %p%"));
+                m_fortschritt->setRange(0, std::max(1, f.gesamt));
+                m_fortschritt->setValue(f.aktuell);
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
         shell::Meldungen::zeigen(window(), r.meldung);
         pruefungZeigen(window(), r.pruefung, QStringLiteral("Prüfung des DSFinV-K-Exports"));
     });

@@ -26,14 +26,13 @@ struct Listenzeitraum {
 // "DEP_131.csv" in "Sicherungen".
 class DepKnoepfe : public QWidget {
     Q_OBJECT
-  public:
-    DepKnoepfe(shell::Kasse& kasse, std::function<std::optional<Listenzeitraum>()> zeitraum,
-               QWidget* eltern = nullptr);
+public:
+    DepKnoepfe(shell::Kasse& kasse, std::function<std::optional<Listenzeitraum>()> zeitraum, QWidget* eltern = nullptr);
 
     void btn_finanzamtClick();
     void btn_dep_exportClick();
 
-  private:
+private:
     void sichtbarkeit();
     shell::Kasse& m_kasse;
     std::function<std::optional<Listenzeitraum>()> m_zeitraum;
@@ -43,11 +42,11 @@ class DepKnoepfe : public QWidget {
 // The DSFinV-K export on the TSE tab: folder, range, progress and `btn_dsfinv_export`.
 class DsfinvkGruppe : public QGroupBox {
     Q_OBJECT
-  public:
+public:
     explicit DsfinvkGruppe(shell::Kasse& kasse, QWidget* eltern = nullptr);
     void btn_dsfinv_exportClick();
 
-  private:
+private:
     shell::Kasse& m_kasse;
     QProgressBar* m_fortschritt;
 };

@@ -22,7 +22,9 @@ namespace exporte {
 
 namespace {
 
-Geld geld(const QVariant& v) { return Geld::ausDouble(v.toDouble()); }
+Geld geld(const QVariant& v) {
+    return Geld::ausDouble(v.toDouble());
+}
 
 // The closed rows of the range: whole days from `von` through `bis`. "+": only
 // the closing time's index narrows a month down; the company's or the
@@ -47,10 +49,10 @@ const QString kPositionen = QStringLiteral(
     "b.Barverkauf_nr, b.Position_X");
 
 // One row per closing (and register).
-const QString kAbschluesse = QStringLiteral(
-    "select b.Tagesabrechnung, b.TagesabrechnungNummer, min(b.SeqNoTransaction), min(b.SteuerIDNr), "
-    "min(b.SteuerID), b.Kassa from Barverkaeufe b where %1 group by b.Kassa, b.Tagesabrechnung, "
-    "b.TagesabrechnungNummer order by b.Tagesabrechnung, b.Kassa");
+const QString kAbschluesse =
+    QStringLiteral("select b.Tagesabrechnung, b.TagesabrechnungNummer, min(b.SeqNoTransaction), min(b.SteuerIDNr), "
+                   "min(b.SteuerID), b.Kassa from Barverkaeufe b where %1 group by b.Kassa, b.Tagesabrechnung, "
+                   "b.TagesabrechnungNummer order by b.Tagesabrechnung, b.Kassa");
 
 const QString kSaetze = QStringLiteral(
     "select b.Tagesabrechnung, b.TagesabrechnungNummer, b.MwStProzent, b.Kassa from Barverkaeufe b where %1 "
@@ -66,10 +68,14 @@ const QString kLeer = QStringLiteral("select 1 from Barverkaeufe where 1=0");
 
 QString zahlartTyp(int art) {
     switch (art) {
-    case 0: return QStringLiteral("Bar");
-    case 1: return QStringLiteral("ECKarte");
-    case 2: return QStringLiteral("Kreditkarte");
-    default: return QStringLiteral("Unbar");
+    case 0:
+        return QStringLiteral("Bar");
+    case 1:
+        return QStringLiteral("ECKarte");
+    case 2:
+        return QStringLiteral("Kreditkarte");
+    default:
+        return QStringLiteral("Unbar");
     }
 }
 
@@ -96,8 +102,9 @@ struct Ustschluessel {
 
 // The key of a rate: the class it has in the settings, else the standard's rates.
 Ustschluessel schluesselFuer(basis::Prozent satz, const basis::TMwStSaetze& saetze) {
-    static const char* const beschreibung[] = {"Allgemeiner Steuersatz", "Ermäßigter Steuersatz",
-                                               "Durchschnittsatz", "Durchschnittsatz", "", "Umsatzsteuerfrei"};
+    static const char* const beschreibung[] = {
+        "Allgemeiner Steuersatz", "Ermäßigter Steuersatz", "Durchschnittsatz", "Durchschnittsatz", "",
+        "Umsatzsteuerfrei"};
     auto zu = [](const char* k) {
         const int i = QByteArray(k).toInt() - 1;
         return Ustschluessel{QLatin1String(k), QString::fromUtf8(beschreibung[i])};
@@ -124,13 +131,16 @@ QString zertifikatBase64(const QString& text) {
 QStringList ortsteile(const QString& steuerId) {
     if (steuerId.size() < 6) return {};
     QStringList t = steuerId.trimmed().split(QLatin1Char(';'));
-    while (t.size() < 7) t << QString();
+    while (t.size() < 7)
+        t << QString();
     return t;
 }
 
 } // namespace
 
-QString DsfinvkBereich() { return kBereich; }
+QString DsfinvkBereich() {
+    return kBereich;
+}
 
 QVariantList DsfinvkBereichWerte(const DsfinvkAuftrag& a) {
     return {a.firma, a.kassafilter, a.kassafilter, QDateTime(a.von, QTime(0, 0)),
@@ -138,10 +148,11 @@ QVariantList DsfinvkBereichWerte(const DsfinvkAuftrag& a) {
 }
 
 QString Pruefergebnis::bericht(const QString& titel) const {
-    QStringList z{titel,
-                  QStringLiteral("Geprüft: %1 Belege, %2 Abschlüsse, %3 Signaturen").arg(belege).arg(abschluesse).arg(signaturen),
-                  ok() ? QStringLiteral("Ergebnis: in Ordnung")
-                       : QStringLiteral("Ergebnis: %1 Abweichung(en)").arg(fehler.size())};
+    QStringList z{
+        titel,
+        QStringLiteral("Geprüft: %1 Belege, %2 Abschlüsse, %3 Signaturen").arg(belege).arg(abschluesse).arg(signaturen),
+        ok() ? QStringLiteral("Ergebnis: in Ordnung")
+             : QStringLiteral("Ergebnis: %1 Abweichung(en)").arg(fehler.size())};
     z += fehler;
     return z.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
@@ -177,15 +188,16 @@ Tsedaten TsedatenErgaenzen(Tsedaten t, data::Tdm_datenbank& dm, const DsfinvkAuf
         if (t.algorithmus.isEmpty() && f.size() >= 12) t.algorithmus = f[8];
     }
     if (t.seriennummer.trimmed().isEmpty() && !t.publicKey.isEmpty())
-        t.seriennummer =
-            QString::fromLatin1(krypto::sha256(QByteArray::fromBase64(t.publicKey.trimmed().toLatin1())).toHex().toUpper());
+        t.seriennummer = QString::fromLatin1(
+            krypto::sha256(QByteArray::fromBase64(t.publicKey.trimmed().toLatin1())).toHex().toUpper());
     return t;
 }
 
 DsfinvkExport::DsfinvkExport(data::Tdm_datenbank& dm, const basis::Einstellungen& e) : m_dm(dm), m_e(e) {}
 
 Exportergebnis DsfinvkExport::ausfuehren(const DsfinvkAuftrag& a, const maintenance::Fortschrittsanzeige& f) {
-    if (!m_e.an(QStringLiteral("sw_kassensichv.StateOn"))) throw Fehler(QStringLiteral("TSE muß zuerst aktiviert werden!"));
+    if (!m_e.an(QStringLiteral("sw_kassensichv.StateOn")))
+        throw Fehler(QStringLiteral("TSE muß zuerst aktiviert werden!"));
     data::Verbindung& v = m_dm.haupt();
     if (v.ersteZeile(QStringLiteral("select 1 from Barverkaeufe where Firma = ? and Kassa = ? and Status = 0"),
                      {a.firma, a.kassa}))
@@ -199,7 +211,8 @@ Exportergebnis DsfinvkExport::ausfuehren(const DsfinvkAuftrag& a, const maintena
     const int teile = std::max<int>(2, int((zertifikat.size() + 999) / 1000));
     const QList<Csvtabelle> tabellen = DsfinvkTabellen(teile);
     QStringList alte;
-    for (const Csvtabelle& t : tabellen) alte << t.datei;
+    for (const Csvtabelle& t : tabellen)
+        alte << t.datei;
     alte << QStringLiteral("index.xml") << QLatin1String(kGdpduDtdDatei) << QLatin1String(kPruefberichtDatei);
     for (const QString& d : alte)
         if (dir.exists(d)) dir.remove(d);
@@ -217,9 +230,7 @@ Exportergebnis DsfinvkExport::ausfuehren(const DsfinvkAuftrag& a, const maintena
         return *it;
     };
     const QString K = a.kassenId;
-    auto kopf = [&](const data::Zeile& z) {
-        return QStringList{K, erstellung(z[0]), z[1].toString()};
-    };
+    auto kopf = [&](const data::Zeile& z) { return QStringList{K, erstellung(z[0]), z[1].toString()}; };
     auto iso = [&](const QVariant& wert) {
         return dialekt.zeitLesen(wert).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     };
@@ -242,138 +253,181 @@ Exportergebnis DsfinvkExport::ausfuehren(const DsfinvkAuftrag& a, const maintena
     QHash<QString, std::pair<QString, Schreiber>> plan;
     auto abfrage = [](const QString& sql) { return sql.arg(kBereich); };
 
-    plan[QStringLiteral("lines.csv")] = {abfrage(kPositionen), [&](const data::Zeile& z, int) {
-        const basis::Menge menge = basis::Menge::ausDouble(z[8].toDouble());
-        const Geld mengeCent = Geld::ausDouble(menge.alsDouble());
-        return csv::zeile(kopf(z) + QStringList{z[2].toString(), z[3].toString(), QString(), z[4].toString(),
-                                                 QStringLiteral("1"), QStringLiteral("Umsatz"), QString(), QString(),
-                                                 QStringLiteral("0"), QStringLiteral("0"), z[5].toString(), QString(),
-                                                 z[6].toString(), z[7].toString(), csv::betrag(mengeCent, 3),
-                                                 QString(), z[9].toString(), csv::betrag(geld(z[10]), 3)});
-    }};
-    plan[QStringLiteral("lines_vat.csv")] = {abfrage(kPositionen), [&](const data::Zeile& z, int) {
-        const basis::Prozent satz = basis::Prozent::ausDouble(z[12].toDouble());
-        const Geld brutto = basis::PositionsBetrag(basis::Menge::ausDouble(z[8].toDouble()), geld(z[10]),
-                                                   basis::Prozent::ausDouble(z[11].toDouble()));
-        const Geld netto = basis::NettoAusBrutto(satz, brutto);
-        return csv::zeile(kopf(z) + QStringList{z[2].toString(), z[3].toString(),
-                                                 schluesselFuer(satz, saetze).schluessel, csv::betrag(brutto),
-                                                 csv::betrag(netto), csv::betrag(brutto - netto)});
-    }};
+    plan[QStringLiteral("lines.csv")] = {
+        abfrage(kPositionen), [&](const data::Zeile& z, int) {
+            const basis::Menge menge = basis::Menge::ausDouble(z[8].toDouble());
+            const Geld mengeCent = Geld::ausDouble(menge.alsDouble());
+            return csv::zeile(kopf(z) + QStringList{z[2].toString(), z[3].toString(), QString(), z[4].toString(),
+                                                    QStringLiteral("1"), QStringLiteral("Umsatz"), QString(), QString(),
+                                                    QStringLiteral("0"), QStringLiteral("0"), z[5].toString(),
+                                                    QString(), z[6].toString(), z[7].toString(),
+                                                    csv::betrag(mengeCent, 3), QString(), z[9].toString(),
+                                                    csv::betrag(geld(z[10]), 3)});
+        }};
+    plan[QStringLiteral("lines_vat.csv")] = {
+        abfrage(kPositionen), [&](const data::Zeile& z, int) {
+            const basis::Prozent satz = basis::Prozent::ausDouble(z[12].toDouble());
+            const Geld brutto = basis::PositionsBetrag(basis::Menge::ausDouble(z[8].toDouble()), geld(z[10]),
+                                                       basis::Prozent::ausDouble(z[11].toDouble()));
+            const Geld netto = basis::NettoAusBrutto(satz, brutto);
+            return csv::zeile(kopf(z) + QStringList{z[2].toString(), z[3].toString(),
+                                                    schluesselFuer(satz, saetze).schluessel, csv::betrag(brutto),
+                                                    csv::betrag(netto), csv::betrag(brutto - netto)});
+        }};
     plan[QStringLiteral("transactions.csv")] = {abfrage(kBelege), [&](const data::Zeile& z, int) {
-        // Without TSE times the receipt's own time marks start and end.
-        auto zeit = [&](const QVariant& tse) {
-            const QString t = tse.toString().trimmed();
-            return t.size() > 10 ? t : iso(z[6]);
-        };
-        QStringList f = kopf(z) + QStringList{z[2].toString(), z[2].toString(), QStringLiteral("Beleg"), QString(),
-                                              QStringLiteral("1"), QString(), zeit(z[4]), zeit(z[5]), QString(),
-                                              QString(), csv::betrag(geld(z[3]))};
-        for (int i = 0; i < 9; ++i) f << QString();
-        return csv::zeile(f);
-    }};
-    plan[QStringLiteral("transactions_vat.csv")] = {abfrage(kBelege), [&](const data::Zeile& z, int) {
-        QStringList zeilen;
-        for (int band = 0; band < 4; ++band) {
-            const Geld netto = geld(z[9 + band]), mwst = geld(z[13 + band]);
-            if (netto.istNull()) continue;
-            zeilen << csv::zeile(kopf(z) + QStringList{z[2].toString(), QLatin1String(kKlassenschluessel[band]),
-                                                        csv::betrag(netto + mwst, 5), csv::betrag(netto, 5),
-                                                        csv::betrag(mwst, 5)});
-        }
-        // A receipt without a taxed class writes no line.
-        return zeilen.isEmpty() ? QString() : zeilen.join(QStringLiteral("\r\n"));
-    }};
-    plan[QStringLiteral("datapayment.csv")] = {abfrage(kBelege), [&](const data::Zeile& z, int) {
-        const int art = z[7].toInt();
-        const QString b = csv::betrag(geld(z[3]));
-        return csv::zeile(kopf(z) + QStringList{z[2].toString(), zahlartTyp(art), zahlartName(art),
-                                                 QStringLiteral("EUR"), b, b});
-    }};
+                                                    // Without TSE times the receipt's own time marks start and end.
+                                                    auto zeit = [&](const QVariant& tse) {
+                                                        const QString t = tse.toString().trimmed();
+                                                        return t.size() > 10 ? t : iso(z[6]);
+                                                    };
+                                                    QStringList f = kopf(z) + QStringList{z[2].toString(),
+                                                                                          z[2].toString(),
+                                                                                          QStringLiteral("Beleg"),
+                                                                                          QString(),
+                                                                                          QStringLiteral("1"),
+                                                                                          QString(),
+                                                                                          zeit(z[4]),
+                                                                                          zeit(z[5]),
+                                                                                          QString(),
+                                                                                          QString(),
+                                                                                          csv::betrag(geld(z[3]))};
+                                                    for (int i = 0; i < 9; ++i)
+                                                        f << QString();
+                                                    return csv::zeile(f);
+                                                }};
+    plan[QStringLiteral("transactions_vat.csv")] = {
+        abfrage(kBelege), [&](const data::Zeile& z, int) {
+            QStringList zeilen;
+            for (int band = 0; band < 4; ++band) {
+                const Geld netto = geld(z[9 + band]), mwst = geld(z[13 + band]);
+                if (netto.istNull()) continue;
+                zeilen << csv::zeile(kopf(z) + QStringList{z[2].toString(), QLatin1String(kKlassenschluessel[band]),
+                                                           csv::betrag(netto + mwst, 5), csv::betrag(netto, 5),
+                                                           csv::betrag(mwst, 5)});
+            }
+            // A receipt without a taxed class writes no line.
+            return zeilen.isEmpty() ? QString() : zeilen.join(QStringLiteral("\r\n"));
+        }};
+    plan[QStringLiteral("datapayment.csv")] = {
+        abfrage(kBelege), [&](const data::Zeile& z, int) {
+            const int art = z[7].toInt();
+            const QString b = csv::betrag(geld(z[3]));
+            return csv::zeile(
+                kopf(z) + QStringList{z[2].toString(), zahlartTyp(art), zahlartName(art), QStringLiteral("EUR"), b, b});
+        }};
     plan[QStringLiteral("transactions_tse.csv")] = {abfrage(kBelege), [&](const data::Zeile& z, int) {
-        QStringList f = kopf(z) << z[2].toString();
-        const QString qr = z[8].toString().trimmed();
-        const QStringList t = qr.split(QLatin1Char(';'));
-        if (qr.size() > 20 && t.size() >= 11)
-            f << QStringLiteral("1") << t[4] << t[6] << t[7] << t[2] << t[5] << t[10] << QString() << t[3];
-        else
-            f << QString() << QString() << QString() << QString() << QString() << QString() << QString()
-              << QStringLiteral("ohne TSE") << QString();
-        return csv::zeile(f);
-    }};
-    plan[QStringLiteral("cashpointclosing.csv")] = {abfrage(kAbschluesse), [&](const data::Zeile& z, int) {
-        const QStringList o = ortsteile(z[4].toString());
-        const closing::TAbrechnungsSummen& s = summen(z, 5);
-        QStringList f = kopf(z) << dialekt.zeitLesen(z[0]).date().toString(Qt::ISODate) << QStringLiteral("2.0")
-                                << z[2].toString() << z[3].toString();
-        if (o.isEmpty())
-            f << QString() << QString() << QString() << QString() << QString() << QString() << QString();
-        else
-            f << o[0] << o[1] << QString() << o[3] << land3(o[4]) << o[5] << QString();
-        f << csv::betrag(s.Brutto) << csv::betrag(s.Brutto2);
-        return csv::zeile(f);
-    }};
+                                                        QStringList f = kopf(z) << z[2].toString();
+                                                        const QString qr = z[8].toString().trimmed();
+                                                        const QStringList t = qr.split(QLatin1Char(';'));
+                                                        if (qr.size() > 20 && t.size() >= 11)
+                                                            f << QStringLiteral("1") << t[4] << t[6] << t[7] << t[2]
+                                                              << t[5] << t[10] << QString() << t[3];
+                                                        else
+                                                            f << QString() << QString() << QString() << QString()
+                                                              << QString() << QString() << QString()
+                                                              << QStringLiteral("ohne TSE") << QString();
+                                                        return csv::zeile(f);
+                                                    }};
+    plan[QStringLiteral("cashpointclosing.csv")] = {
+        abfrage(kAbschluesse), [&](const data::Zeile& z, int) {
+            const QStringList o = ortsteile(z[4].toString());
+            const closing::TAbrechnungsSummen& s = summen(z, 5);
+            QStringList f = kopf(z) << dialekt.zeitLesen(z[0]).date().toString(Qt::ISODate) << QStringLiteral("2.0")
+                                    << z[2].toString() << z[3].toString();
+            if (o.isEmpty())
+                f << QString() << QString() << QString() << QString() << QString() << QString() << QString();
+            else
+                f << o[0] << o[1] << QString() << o[3] << land3(o[4]) << o[5] << QString();
+            f << csv::betrag(s.Brutto) << csv::betrag(s.Brutto2);
+            return csv::zeile(f);
+        }};
     plan[QStringLiteral("location.csv")] = {abfrage(kAbschluesse), [&](const data::Zeile& z, int) {
-        const QStringList o = ortsteile(z[4].toString());
-        QStringList f = kopf(z);
-        if (o.isEmpty())
-            f << QString() << QString() << QString() << QString() << QString() << QString();
-        else
-            f << o[0] << o[1] << QString() << o[3] << land3(o[4]) << QString();
-        return csv::zeile(f);
-    }};
+                                                const QStringList o = ortsteile(z[4].toString());
+                                                QStringList f = kopf(z);
+                                                if (o.isEmpty())
+                                                    f << QString() << QString() << QString() << QString() << QString()
+                                                      << QString();
+                                                else
+                                                    f << o[0] << o[1] << QString() << o[3] << land3(o[4]) << QString();
+                                                return csv::zeile(f);
+                                            }};
     plan[QStringLiteral("cashregister.csv")] = {abfrage(kAbschluesse), [&](const data::Zeile& z, int) {
-        const QStringList o = ortsteile(z[4].toString());
-        QStringList f = kopf(z);
-        if (o.isEmpty())
-            f << QString() << QString() << QString() << QString() << QString() << QString();
-        else
-            f << QStringLiteral("Orven-Pos") << QStringLiteral("KASSE") << o[6] << QStringLiteral("Orven-Pos")
-              << a.programm << QStringLiteral("EUR");
-        f << QString();
-        return csv::zeile(f);
-    }};
+                                                    const QStringList o = ortsteile(z[4].toString());
+                                                    QStringList f = kopf(z);
+                                                    if (o.isEmpty())
+                                                        f << QString() << QString() << QString() << QString()
+                                                          << QString() << QString();
+                                                    else
+                                                        f << QStringLiteral("Orven-Pos") << QStringLiteral("KASSE")
+                                                          << o[6] << QStringLiteral("Orven-Pos") << a.programm
+                                                          << QStringLiteral("EUR");
+                                                    f << QString();
+                                                    return csv::zeile(f);
+                                                }};
     plan[QStringLiteral("vat.csv")] = {abfrage(kSaetze), [&](const data::Zeile& z, int) {
-        const basis::Prozent satz = basis::Prozent::ausDouble(z[2].toDouble());
-        const Ustschluessel u = schluesselFuer(satz, saetze);
-        return csv::zeile(kopf(z) << u.schluessel << csv::zahl(satz.wert(), 2, 2) << u.beschreibung);
-    }};
+                                           const basis::Prozent satz = basis::Prozent::ausDouble(z[2].toDouble());
+                                           const Ustschluessel u = schluesselFuer(satz, saetze);
+                                           return csv::zeile(kopf(z) << u.schluessel << csv::zahl(satz.wert(), 2, 2)
+                                                                     << u.beschreibung);
+                                       }};
     plan[QStringLiteral("tse.csv")] = {abfrage(kAbschluesse), [&](const data::Zeile& z, int) {
-        QStringList f = kopf(z) << QStringLiteral("1") << a.tse.seriennummer.trimmed() << a.tse.algorithmus.trimmed()
-                                << QStringLiteral("unixTime") << QStringLiteral("UTF-8") << a.tse.publicKey.trimmed();
-        for (int i = 0; i < teile; ++i) f << zertifikat.mid(i * 1000, 1000).trimmed();
-        return csv::zeile(f);
-    }};
-    plan[QStringLiteral("businesscases.csv")] = {abfrage(kAbschluesse), [&](const data::Zeile& z, int) {
-        const closing::TAbrechnungsSummen& s = summen(z, 5);
-        QStringList zeilen;
-        for (int band = 0; band < 4; ++band) {
-            const Geld netto = s.netto(band), mwst = s.mwst(band);
-            if (netto.istNull()) continue;
-            zeilen << csv::zeile(kopf(z) + QStringList{QStringLiteral("Umsatz"), QString(), QString(),
-                                                        QLatin1String(kKlassenschluessel[band]),
-                                                        csv::betrag(netto + mwst, 5), csv::betrag(netto, 5),
-                                                        csv::betrag(mwst, 5)});
-        }
-        return zeilen.isEmpty() ? QString() : zeilen.join(QStringLiteral("\r\n"));
-    }};
-    plan[QStringLiteral("payment.csv")] = {abfrage(kZahlarten), [&](const data::Zeile& z, int) {
-        const int art = z[2].toInt();
-        const Geld b = abrechnung.SummeTagesabrechnungZahlart(a.firma, z[3].toInt(), dialekt.zeitLesen(z[0]), art);
-        return csv::zeile(kopf(z) << zahlartTyp(art) << zahlartName(art) << csv::betrag(b));
-    }};
+                                           QStringList f = kopf(z)
+                                                           << QStringLiteral("1") << a.tse.seriennummer.trimmed()
+                                                           << a.tse.algorithmus.trimmed() << QStringLiteral("unixTime")
+                                                           << QStringLiteral("UTF-8") << a.tse.publicKey.trimmed();
+                                           for (int i = 0; i < teile; ++i)
+                                               f << zertifikat.mid(i * 1000, 1000).trimmed();
+                                           return csv::zeile(f);
+                                       }};
+    plan[QStringLiteral("businesscases.csv")] = {
+        abfrage(kAbschluesse), [&](const data::Zeile& z, int) {
+            const closing::TAbrechnungsSummen& s = summen(z, 5);
+            QStringList zeilen;
+            for (int band = 0; band < 4; ++band) {
+                const Geld netto = s.netto(band), mwst = s.mwst(band);
+                if (netto.istNull()) continue;
+                zeilen << csv::zeile(kopf(z) + QStringList{QStringLiteral("Umsatz"), QString(), QString(),
+                                                           QLatin1String(kKlassenschluessel[band]),
+                                                           csv::betrag(netto + mwst, 5), csv::betrag(netto, 5),
+                                                           csv::betrag(mwst, 5)});
+            }
+            return zeilen.isEmpty() ? QString() : zeilen.join(QStringLiteral("\r\n"));
+        }};
+    plan[QStringLiteral("payment.csv")] = {
+        abfrage(kZahlarten), [&](const data::Zeile& z, int) {
+            const int art = z[2].toInt();
+            const Geld b = abrechnung.SummeTagesabrechnungZahlart(a.firma, z[3].toInt(), dialekt.zeitLesen(z[0]), art);
+            return csv::zeile(kopf(z) << zahlartTyp(art) << zahlartName(art) << csv::betrag(b));
+        }};
     plan[QStringLiteral("cash_per_currency.csv")] = {abfrage(kAbschluesse), [&](const data::Zeile& z, int) {
-        return csv::zeile(kopf(z) << QStringLiteral("EUR") << csv::betrag(summen(z, 5).Brutto));
-    }};
+                                                         return csv::zeile(kopf(z) << QStringLiteral("EUR")
+                                                                                   << csv::betrag(summen(z, 5).Brutto));
+                                                     }};
 
     // Written in the order of the register's file list; the rest of the standard's files carry their header.
-    static const char* const reihenfolge[] = {
-        "lines.csv",         "lines_vat.csv",   "itemamounts.csv",    "subitems.csv",         "transactions.csv",
-        "transactions_vat.csv", "allocation_groups.csv", "datapayment.csv", "references.csv", "transactions_tse.csv",
-        "cashpointclosing.csv", "location.csv",  "cashregister.csv",   "slaves.csv",           "pa.csv",
-        "vat.csv",           "tse.csv",         "businesscases.csv",  "payment.csv",          "cash_per_currency.csv"};
+    static const char* const reihenfolge[] = {"lines.csv",
+                                              "lines_vat.csv",
+                                              "itemamounts.csv",
+                                              "subitems.csv",
+                                              "transactions.csv",
+                                              "transactions_vat.csv",
+                                              "allocation_groups.csv",
+                                              "datapayment.csv",
+                                              "references.csv",
+                                              "transactions_tse.csv",
+                                              "cashpointclosing.csv",
+                                              "location.csv",
+                                              "cashregister.csv",
+                                              "slaves.csv",
+                                              "pa.csv",
+                                              "vat.csv",
+                                              "tse.csv",
+                                              "businesscases.csv",
+                                              "payment.csv",
+                                              "cash_per_currency.csv"};
     QHash<QString, const Csvtabelle*> nachDatei;
-    for (const Csvtabelle& t : tabellen) nachDatei.insert(t.datei, &t);
+    for (const Csvtabelle& t : tabellen)
+        nachDatei.insert(t.datei, &t);
     const QVariantList werte = DsfinvkBereichWerte(a);
     Exportergebnis ergebnis;
     for (const char* name : reihenfolge) {
@@ -412,11 +466,11 @@ Exportergebnis DsfinvkExport::ausfuehren(const DsfinvkAuftrag& a, const maintena
     geprueft.ordner = ordner;
     ergebnis.pruefung = DsfinvkPruefen(m_dm, geprueft);
     ergebnis.berichtdatei = dir.filePath(QLatin1String(kPruefberichtDatei));
-    schreiben(QLatin1String(kPruefberichtDatei),
-              ergebnis.pruefung
-                  .bericht(QStringLiteral("Prüfung DSFinV-K-Export %1 bis %2")
-                               .arg(a.von.toString(QStringLiteral("dd.MM.yyyy")), a.bis.toString(QStringLiteral("dd.MM.yyyy"))))
-                  .toUtf8());
+    schreiben(QLatin1String(kPruefberichtDatei), ergebnis.pruefung
+                                                     .bericht(QStringLiteral("Prüfung DSFinV-K-Export %1 bis %2")
+                                                                  .arg(a.von.toString(QStringLiteral("dd.MM.yyyy")),
+                                                                       a.bis.toString(QStringLiteral("dd.MM.yyyy"))))
+                                                     .toUtf8());
     ergebnis.meldung = QStringLiteral("Die Exportdateien für den DSFinV-K Export finden Sie im Ordner: ") + ordner;
     return ergebnis;
 }

@@ -79,11 +79,11 @@ DsfinvkAuftrag DsfinvkAuftragAus(const basis::Einstellungen& e);
 // basis::Fehler with the text the user reads when it cannot start or a file
 // fails; a failed check is no error but comes back in the result.
 class DsfinvkExport {
-  public:
+public:
     DsfinvkExport(data::Tdm_datenbank& dm, const basis::Einstellungen& e);
     Exportergebnis ausfuehren(const DsfinvkAuftrag& a, const maintenance::Fortschrittsanzeige& f = {});
 
-  private:
+private:
     data::Tdm_datenbank& m_dm;
     const basis::Einstellungen& m_e;
 };

@@ -10,8 +10,12 @@ const char* const kPruefberichtDatei = "Pruefbericht.txt";
 
 namespace {
 
-Csvspalte A(const char* name, int laenge) { return {QLatin1String(name), false, laenge, 0}; }
-Csvspalte N(const char* name, int stellen) { return {QLatin1String(name), true, 0, stellen}; }
+Csvspalte A(const char* name, int laenge) {
+    return {QLatin1String(name), false, laenge, 0};
+}
+Csvspalte N(const char* name, int stellen) {
+    return {QLatin1String(name), true, 0, stellen};
+}
 
 QList<Csvspalte> mitSchluessel(QList<Csvspalte> rest) {
     rest.prepend(N("Z_NR", 0));
@@ -30,22 +34,23 @@ Csvtabelle t(const char* datei, const char* name, const char* beschreibung, QLis
 
 QString Csvtabelle::kopf() const {
     QStringList namen;
-    for (const Csvspalte& s : spalten) namen << s.name;
+    for (const Csvspalte& s : spalten)
+        namen << s.name;
     return namen.join(QLatin1Char(';'));
 }
 
 QList<Csvtabelle> DsfinvkTabellen(int zertifikatsteile) {
-    QList<Csvspalte> tse{N("TSE_ID", 0),           A("TSE_SERIAL", 68),        A("TSE_SIG_ALGO", 21),
-                         A("TSE_ZEITFORMAT", 31),  A("TSE_PD_ENCODING", 5),    A("TSE_PUBLIC_KEY", 512),
-                         A("TSE_ZERTIFIKAT_I", 1000), A("TSE_ZERTIFIKAT_II", 1000)};
+    QList<Csvspalte> tse{
+        N("TSE_ID", 0),          A("TSE_SERIAL", 68),      A("TSE_SIG_ALGO", 21),       A("TSE_ZEITFORMAT", 31),
+        A("TSE_PD_ENCODING", 5), A("TSE_PUBLIC_KEY", 512), A("TSE_ZERTIFIKAT_I", 1000), A("TSE_ZERTIFIKAT_II", 1000)};
     static const char* const roemisch[] = {"III", "IV", "V", "VI", "VII", "VIII", "IX", "X"};
     for (int i = 2; i < zertifikatsteile && i < 10; ++i)
         tse << Csvspalte{QStringLiteral("TSE_ZERTIFIKAT_") + QLatin1String(roemisch[i - 2]), false, 1000, 0};
     return {
         t("cashpointclosing.csv", "Stamm_Abschluss", "Stammdaten Kassenabschluss",
-          {A("Z_BUCHUNGSTAG", 25), A("TAXONOMIE_VERSION", 10), A("Z_START_ID", 40), A("Z_ENDE_ID", 40),
-           A("NAME", 60), A("STRASSE", 60), A("PLZ", 10), A("ORT", 62), A("LAND", 3), A("STNR", 20),
-           A("USTID", 15), N("Z_SE_ZAHLUNGEN", 2), N("Z_SE_BARZAHLUNGEN", 2)}),
+          {A("Z_BUCHUNGSTAG", 25), A("TAXONOMIE_VERSION", 10), A("Z_START_ID", 40), A("Z_ENDE_ID", 40), A("NAME", 60),
+           A("STRASSE", 60), A("PLZ", 10), A("ORT", 62), A("LAND", 3), A("STNR", 20), A("USTID", 15),
+           N("Z_SE_ZAHLUNGEN", 2), N("Z_SE_BARZAHLUNGEN", 2)}),
         t("location.csv", "Stamm_Orte", "Stammdaten Orte",
           {A("LOC_NAME", 60), A("LOC_STRASSE", 60), A("LOC_PLZ", 10), A("LOC_ORT", 62), A("LOC_LAND", 3),
            A("LOC_USTID", 15)}),
@@ -70,20 +75,18 @@ QList<Csvtabelle> DsfinvkTabellen(int zertifikatsteile) {
         t("cash_per_currency.csv", "Z_Waehrungen", "Kassenabschluss Währungen",
           {A("ZAHLART_WAEH", 3), N("ZAHLART_BETRAG_WAEH", 2)}),
         t("transactions.csv", "Bonkopf", "Einzelaufzeichnung Bonkopf",
-          {A("BON_ID", 40),       N("BON_NR", 0),        A("BON_TYP", 30),       A("BON_NAME", 60),
-           A("TERMINAL_ID", 50),  A("BON_STORNO", 1),    A("BON_START", 30),     A("BON_ENDE", 30),
-           A("BEDIENER_ID", 50),  A("BEDIENER_NAME", 50), N("UMS_BRUTTO", 2),    A("KUNDE_NAME", 50),
-           A("KUNDE_ID", 50),     A("KUNDE_TYP", 50),    A("KUNDE_STRASSE", 60), A("KUNDE_PLZ", 10),
-           A("KUNDE_ORT", 62),    A("KUNDE_LAND", 3),    A("KUNDE_USTID", 15),   A("BON_NOTIZ", 255)}),
+          {A("BON_ID", 40),    N("BON_NR", 0),      A("BON_TYP", 30),   A("BON_NAME", 60),    A("TERMINAL_ID", 50),
+           A("BON_STORNO", 1), A("BON_START", 30),  A("BON_ENDE", 30),  A("BEDIENER_ID", 50), A("BEDIENER_NAME", 50),
+           N("UMS_BRUTTO", 2), A("KUNDE_NAME", 50), A("KUNDE_ID", 50),  A("KUNDE_TYP", 50),   A("KUNDE_STRASSE", 60),
+           A("KUNDE_PLZ", 10), A("KUNDE_ORT", 62),  A("KUNDE_LAND", 3), A("KUNDE_USTID", 15), A("BON_NOTIZ", 255)}),
         t("datapayment.csv", "Bonkopf_Zahlarten", "Einzelaufzeichnung Zahlarten",
-          {A("BON_ID", 40), A("ZAHLART_TYP", 25), A("ZAHLART_NAME", 60), A("ZAHLWAEH_CODE", 3),
-           N("ZAHLWAEH_BETRAG", 2), N("BASISWAEH_BETRAG", 2)}),
+          {A("BON_ID", 40), A("ZAHLART_TYP", 25), A("ZAHLART_NAME", 60), A("ZAHLWAEH_CODE", 3), N("ZAHLWAEH_BETRAG", 2),
+           N("BASISWAEH_BETRAG", 2)}),
         t("lines.csv", "Bonpos", "Einzelaufzeichnung Positionen",
-          {A("BON_ID", 40),      A("POS_ZEILE", 50),  A("GUTSCHEIN_NR", 50), A("ARTIKELTEXT", 255),
-           A("POS_TERMINAL_ID", 50), A("GV_TYP", 30), A("GV_NAME", 40),     A("INHAUS", 1),
-           A("P_STORNO", 1),     N("AGENTUR_ID", 0),  A("ART_NR", 50),       A("GTIN", 50),
-           A("WARENGR_ID", 40),  A("WARENGR", 50),    N("MENGE", 3),         N("FAKTOR", 3),
-           A("EINHEIT", 50),     N("STK_BR", 5)}),
+          {A("BON_ID", 40), A("POS_ZEILE", 50), A("GUTSCHEIN_NR", 50), A("ARTIKELTEXT", 255), A("POS_TERMINAL_ID", 50),
+           A("GV_TYP", 30), A("GV_NAME", 40), A("INHAUS", 1), A("P_STORNO", 1), N("AGENTUR_ID", 0), A("ART_NR", 50),
+           A("GTIN", 50), A("WARENGR_ID", 40), A("WARENGR", 50), N("MENGE", 3), N("FAKTOR", 3), A("EINHEIT", 50),
+           N("STK_BR", 5)}),
         t("itemamounts.csv", "Bonpos_Preisfindung", "Einzelaufzeichnung Preisfindung",
           {A("BON_ID", 40), A("POS_ZEILE", 50), A("TYP", 20), N("UST_SCHLUESSEL", 0), N("PF_BRUTTO", 5),
            N("PF_NETTO", 5), N("PF_UST", 5)}),
@@ -206,8 +209,10 @@ QByteArray GdpduDtd() {
         "<!ELEMENT VariablePrimaryKey (Name, Description?, (Numeric | (AlphaNumeric, MaxLength?) | Date), Map*)>\r\n"
         "<!ELEMENT VariableColumn (Name, Description?, (Numeric | (AlphaNumeric, MaxLength?) | Date), Map*)>\r\n"
         "<!ELEMENT FixedLength (Length?, FixedPrimaryKey*, FixedColumn*, ForeignKey*)>\r\n"
-        "<!ELEMENT FixedPrimaryKey (Name, Description?, (Numeric | (AlphaNumeric, MaxLength?) | Date), Map*, FixedRange)>\r\n"
-        "<!ELEMENT FixedColumn (Name, Description?, (Numeric | (AlphaNumeric, MaxLength?) | Date), Map*, FixedRange)>\r\n"
+        "<!ELEMENT FixedPrimaryKey (Name, Description?, (Numeric | (AlphaNumeric, MaxLength?) | Date), Map*, "
+        "FixedRange)>\r\n"
+        "<!ELEMENT FixedColumn (Name, Description?, (Numeric | (AlphaNumeric, MaxLength?) | Date), Map*, "
+        "FixedRange)>\r\n"
         "<!ELEMENT FixedRange (From, (To | Length))>\r\n"
         "<!ELEMENT Numeric ((ImpliedAccuracy | Accuracy)?)>\r\n"
         "<!ELEMENT ImpliedAccuracy (#PCDATA)>\r\n"

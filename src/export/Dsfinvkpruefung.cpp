@@ -33,7 +33,8 @@ Datei lesen(const QDir& dir, const char* name) {
     if (alle.isEmpty()) return d;
     d.da = true;
     const QStringList kopf = alle.takeFirst();
-    for (int i = 0; i < kopf.size(); ++i) d.spalte.insert(kopf[i], i);
+    for (int i = 0; i < kopf.size(); ++i)
+        d.spalte.insert(kopf[i], i);
     d.zeilen = alle;
     return d;
 }
@@ -47,11 +48,14 @@ qint64 cent(const QString& t, bool* ok = nullptr) {
 
 // A class whose receipts cancel out within a closing has no closing line.
 QMap<QString, qint64> ohneNull(QMap<QString, qint64> m) {
-    for (auto it = m.begin(); it != m.end();) it = it.value() == 0 ? m.erase(it) : std::next(it);
+    for (auto it = m.begin(); it != m.end();)
+        it = it.value() == 0 ? m.erase(it) : std::next(it);
     return m;
 }
 
-QString schluessel(const QString& zNr, const QString& bon) { return zNr + QLatin1Char('/') + bon; }
+QString schluessel(const QString& zNr, const QString& bon) {
+    return zNr + QLatin1Char('/') + bon;
+}
 
 // The finish log message of a receipt's transaction, elements 1 to 7, as the device signed it.
 QByteArray abschlussNachricht(const QString& clientId, const QByteArray& prozessdaten, const QString& art,
@@ -70,7 +74,8 @@ bool prozessbetraege(const QString& daten, qint64 anteile[5], qint64& gesamt) {
     const QStringList s = t[1].split(QLatin1Char('_'));
     if (s.size() != 5) return false;
     bool ok = true;
-    for (int i = 0; i < 5 && ok; ++i) ok = csv::cent(s[i], anteile[i]);
+    for (int i = 0; i < 5 && ok; ++i)
+        ok = csv::cent(s[i], anteile[i]);
     const QString summe = t[2].section(QLatin1Char(':'), 0, 0);
     return ok && csv::cent(summe, gesamt);
 }
@@ -86,10 +91,15 @@ Pruefergebnis DsfinvkPruefen(data::Tdm_datenbank& dm, const DsfinvkAuftrag& a) {
                 posVat = lesen(dir, "lines_vat.csv"), bonVat = lesen(dir, "transactions_vat.csv"),
                 tseTrans = lesen(dir, "transactions_tse.csv"), abschluss = lesen(dir, "cashpointclosing.csv"),
                 gv = lesen(dir, "businesscases.csv"), zahl = lesen(dir, "payment.csv"), tse = lesen(dir, "tse.csv");
-    const std::pair<const Datei*, const char*> dateien[] = {
-        {&trans, "transactions.csv"},       {&pay, "datapayment.csv"},           {&posVat, "lines_vat.csv"},
-        {&bonVat, "transactions_vat.csv"},  {&tseTrans, "transactions_tse.csv"}, {&abschluss, "cashpointclosing.csv"},
-        {&gv, "businesscases.csv"},         {&zahl, "payment.csv"},              {&tse, "tse.csv"}};
+    const std::pair<const Datei*, const char*> dateien[] = {{&trans, "transactions.csv"},
+                                                            {&pay, "datapayment.csv"},
+                                                            {&posVat, "lines_vat.csv"},
+                                                            {&bonVat, "transactions_vat.csv"},
+                                                            {&tseTrans, "transactions_tse.csv"},
+                                                            {&abschluss, "cashpointclosing.csv"},
+                                                            {&gv, "businesscases.csv"},
+                                                            {&zahl, "payment.csv"},
+                                                            {&tse, "tse.csv"}};
     for (const auto& [d, name] : dateien)
         if (!d->da) fehler(QStringLiteral("Datei fehlt: ") + QLatin1String(name));
     if (!p.ok()) return p;
@@ -138,8 +148,8 @@ Pruefergebnis DsfinvkPruefen(data::Tdm_datenbank& dm, const DsfinvkAuftrag& a) {
                                   .arg(csv::zahl(zahlungen.value(k), 2, 2), csv::zahl(betrag, 2, 2)));
             const qint64 pos = positionen.value(k);
             if (pos != betrag && basis::RundenAufFuenfCent(basis::Geld::roh(pos)).wert() != betrag)
-                fehler(name + QStringLiteral(": Positionen %1 statt %2")
-                                  .arg(csv::zahl(pos, 2, 2), csv::zahl(betrag, 2, 2)));
+                fehler(name +
+                       QStringLiteral(": Positionen %1 statt %2").arg(csv::zahl(pos, 2, 2), csv::zahl(betrag, 2, 2)));
             if (ust.value(k) != betrag)
                 fehler(name + QStringLiteral(": Umsatzsteuerzeilen %1 statt %2")
                                   .arg(csv::zahl(ust.value(k), 2, 2), csv::zahl(betrag, 2, 2)));
@@ -158,7 +168,8 @@ Pruefergebnis DsfinvkPruefen(data::Tdm_datenbank& dm, const DsfinvkAuftrag& a) {
 
     // Every closing: its sums against its receipts.
     QHash<QString, qint64> zahlartJeAbschluss;
-    for (const QStringList& z : zahl.zeilen) zahlartJeAbschluss[zahl.wert(z, "Z_NR")] += cent(zahl.wert(z, "Z_ZAHLART_BETRAG"));
+    for (const QStringList& z : zahl.zeilen)
+        zahlartJeAbschluss[zahl.wert(z, "Z_NR")] += cent(zahl.wert(z, "Z_ZAHLART_BETRAG"));
     QMap<QString, QMap<QString, qint64>> gvJeSchluessel;
     for (const QStringList& z : gv.zeilen)
         gvJeSchluessel[gv.wert(z, "Z_NR")][gv.wert(z, "UST_SCHLUESSEL")] += cent(gv.wert(z, "Z_UMS_BRUTTO"));
@@ -196,10 +207,10 @@ Pruefergebnis DsfinvkPruefen(data::Tdm_datenbank& dm, const DsfinvkAuftrag& a) {
         }
         const QString daten = tseTrans.wert(z, "TSE_VORGANGSDATEN");
         const QDateTime ende = QDateTime::fromString(tseTrans.wert(z, "TSE_TA_ENDE"), Qt::ISODateWithMs);
-        const QByteArray nachricht = abschlussNachricht(
-            tseTrans.wert(z, "Z_KASSE_ID"), daten.toUtf8(), tseTrans.wert(z, "TSE_TA_VORGANGSART"),
-            tseTrans.wert(z, "TSE_TANR").toULongLong(), serie, tseTrans.wert(z, "TSE_TA_SIGZ").toULongLong(),
-            quint64(ende.toSecsSinceEpoch()));
+        const QByteArray nachricht =
+            abschlussNachricht(tseTrans.wert(z, "Z_KASSE_ID"), daten.toUtf8(), tseTrans.wert(z, "TSE_TA_VORGANGSART"),
+                               tseTrans.wert(z, "TSE_TANR").toULongLong(), serie,
+                               tseTrans.wert(z, "TSE_TA_SIGZ").toULongLong(), quint64(ende.toSecsSinceEpoch()));
         ++p.signaturen;
         if (!krypto::plainPruefen(punkt, nachricht, QByteArray::fromBase64(sig.toLatin1()))) {
             fehler(name + QStringLiteral(": TSE-Signatur ungültig"));

@@ -67,7 +67,8 @@ QByteArray aes256Ctr(const QByteArray& schluessel, const QByteArray& iv, const Q
     std::unique_ptr<EVP_CIPHER_CTX, Freigabe<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>> k(EVP_CIPHER_CTX_new());
     QByteArray aus(daten.size() + 16, '\0');
     int n = 0, rest = 0;
-    if (EVP_EncryptInit_ex(k.get(), EVP_aes_256_ctr(), nullptr, reinterpret_cast<const unsigned char*>(schluessel.constData()),
+    if (EVP_EncryptInit_ex(k.get(), EVP_aes_256_ctr(), nullptr,
+                           reinterpret_cast<const unsigned char*>(schluessel.constData()),
                            reinterpret_cast<const unsigned char*>(iv.constData())) != 1 ||
         EVP_EncryptUpdate(k.get(), reinterpret_cast<unsigned char*>(aus.data()), &n,
                           reinterpret_cast<const unsigned char*>(daten.constData()), int(daten.size())) != 1 ||
@@ -90,7 +91,8 @@ QString seriennummerHex(const QByteArray& zertifikatDer) {
     QString text = hex ? QString::fromLatin1(hex) : QString();
     OPENSSL_free(hex);
     BN_free(bn);
-    while (text.size() > 1 && text.startsWith(QLatin1Char('0'))) text.remove(0, 1);
+    while (text.size() > 1 && text.startsWith(QLatin1Char('0')))
+        text.remove(0, 1);
     return text.toUpper();
 }
 
@@ -119,7 +121,8 @@ QByteArray derTlv(quint8 tag, const QByteArray& inhalt) {
         aus += char(n);
     } else {
         QByteArray laenge;
-        for (qsizetype r = n; r > 0; r >>= 8) laenge.prepend(char(r & 0xff));
+        for (qsizetype r = n; r > 0; r >>= 8)
+            laenge.prepend(char(r & 0xff));
         aus += char(0x80 | laenge.size());
         aus += laenge;
     }
@@ -142,11 +145,13 @@ QByteArray derOid(const QString& punkte) {
     if (teile.size() < 2) return {};
     auto basis128 = [&b](quint64 v) {
         QByteArray t(1, char(v & 0x7f));
-        for (v >>= 7; v; v >>= 7) t.prepend(char(0x80 | (v & 0x7f)));
+        for (v >>= 7; v; v >>= 7)
+            t.prepend(char(0x80 | (v & 0x7f)));
         b += t;
     };
     basis128(teile[0].toULongLong() * 40 + teile[1].toULongLong());
-    for (qsizetype i = 2; i < teile.size(); ++i) basis128(teile[i].toULongLong());
+    for (qsizetype i = 2; i < teile.size(); ++i)
+        basis128(teile[i].toULongLong());
     return derTlv(0x06, b);
 }
 

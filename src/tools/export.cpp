@@ -22,10 +22,11 @@
 namespace {
 
 int aufruf(const char* text) {
-    std::fprintf(stderr, "%s\n"
-                         "Aufruf: orvenpos-export dsfinvk --von JJJJ-MM-TT --bis JJJJ-MM-TT [--ordner ORDNER]\n"
-                         "        orvenpos-export dep --von JJJJ-MM-TT --bis JJJJ-MM-TT [--datei DATEI]\n"
-                         "        orvenpos-export krypto --datei DATEI\n",
+    std::fprintf(stderr,
+                 "%s\n"
+                 "Aufruf: orvenpos-export dsfinvk --von JJJJ-MM-TT --bis JJJJ-MM-TT [--ordner ORDNER]\n"
+                 "        orvenpos-export dep --von JJJJ-MM-TT --bis JJJJ-MM-TT [--datei DATEI]\n"
+                 "        orvenpos-export krypto --datei DATEI\n",
                  text);
     return 2;
 }
@@ -62,7 +63,8 @@ int ausgeben(const QString& meldung, const exporte::Pruefergebnis& p, const QStr
         return 0;
     }
     std::fprintf(stderr, "Prüfung NICHT bestanden:\n");
-    for (const QString& f : p.fehler) std::fprintf(stderr, "  %s\n", qPrintable(f));
+    for (const QString& f : p.fehler)
+        std::fprintf(stderr, "  %s\n", qPrintable(f));
     return 3;
 }
 
@@ -87,7 +89,8 @@ int main(int argc, char** argv) {
     try {
         const QString ordner = basis::Datenordner::pfad();
         if (!QDir(ordner).exists()) throw basis::Fehler(QStringLiteral("Datenordner existiert nicht: ") + ordner);
-        basis::Einstellungen e(QDir(basis::Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
+        basis::Einstellungen e(
+            QDir(basis::Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
         e.laden();
         data::Tdm_datenbank dm(QStringLiteral("orvenpos_export"));
         dm.HauptdatenbankOeffnen(shell::Startregeln::HauptdatenbankDatei(e, ordner));

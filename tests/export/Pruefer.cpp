@@ -61,9 +61,12 @@ CsvDatei CsvLesen(const QString& datei) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (anf) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') feld += c, ++i;
-            else if (c == '"') anf = false;
-            else feld += c;
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                feld += c, ++i;
+            else if (c == '"')
+                anf = false;
+            else
+                feld += c;
         } else if (c == '"') {
             anf = true;
         } else if (c == ';') {
@@ -190,10 +193,12 @@ DsfinvkBefund DsfinvkOrdnerPruefen(const QString& ordner) {
         p += c.probleme;
         QStringList kopf = c.kopf;
         if (it.key() == "tse.csv") // further certificate columns as the standard extends them
-            while (kopf.size() > it.value().size() && kopf.last().startsWith("TSE_ZERTIFIKAT_")) kopf.removeLast();
+            while (kopf.size() > it.value().size() && kopf.last().startsWith("TSE_ZERTIFIKAT_"))
+                kopf.removeLast();
         if (kopf != it.value()) p << it.key() + ": Kopf " + c.kopf.join(';');
         QStringList namen;
-        for (const auto& [n, t] : deklariert.value(it.key())) namen << n;
+        for (const auto& [n, t] : deklariert.value(it.key()))
+            namen << n;
         if (namen != c.kopf) p << it.key() + ": index.xml nennt " + namen.join(';');
         // Types and lengths as declared.
         const auto spalten = deklariert.value(it.key());
@@ -201,8 +206,8 @@ DsfinvkBefund DsfinvkOrdnerPruefen(const QString& ordner) {
             for (int i = 0; i < z.size() && i < spalten.size(); ++i) {
                 const Spaltentyp& t = spalten[i].second;
                 if (z[i].isEmpty()) continue;
-                const QString muster = t.stellen ? QStringLiteral("^-?\\d+(\\.\\d{1,%1})?$").arg(t.stellen)
-                                                 : QStringLiteral("^-?\\d+$");
+                const QString muster =
+                    t.stellen ? QStringLiteral("^-?\\d+(\\.\\d{1,%1})?$").arg(t.stellen) : QStringLiteral("^-?\\d+$");
                 if (t.zahl && !QRegularExpression(muster).match(z[i]).hasMatch())
                     p << QStringLiteral("%1 %2: '%3' ist keine Zahl mit %4 Stellen")
                              .arg(it.key(), spalten[i].first, z[i])
@@ -228,15 +233,18 @@ DsfinvkBefund DsfinvkOrdnerPruefen(const QString& ordner) {
         if (tr.wert(z, "BON_NR") != tr.wert(z, "BON_ID")) p << "transactions.csv: BON_NR von " + k(tr, z);
     }
     b.belege = int(tr.zeilen.size());
-    for (const QStringList& z : d["datapayment.csv"].zeilen) zahl[k(d["datapayment.csv"], z)] += cent(d["datapayment.csv"].wert(z, "BASISWAEH_BETRAG"));
-    for (const QStringList& z : d["lines_vat.csv"].zeilen) pos[k(d["lines_vat.csv"], z)] += cent(d["lines_vat.csv"].wert(z, "POS_BRUTTO"));
+    for (const QStringList& z : d["datapayment.csv"].zeilen)
+        zahl[k(d["datapayment.csv"], z)] += cent(d["datapayment.csv"].wert(z, "BASISWAEH_BETRAG"));
+    for (const QStringList& z : d["lines_vat.csv"].zeilen)
+        pos[k(d["lines_vat.csv"], z)] += cent(d["lines_vat.csv"].wert(z, "POS_BRUTTO"));
     QHash<QString, qint64> ustJeZ;
     for (const QStringList& z : d["transactions_vat.csv"].zeilen) {
         const qint64 c = cent(d["transactions_vat.csv"].wert(z, "BON_BRUTTO"));
         ust[k(d["transactions_vat.csv"], z)] += c;
         ustJeZ[d["transactions_vat.csv"].wert(z, "Z_NR")] += c;
     }
-    if (d["lines.csv"].zeilen.size() != d["lines_vat.csv"].zeilen.size()) p << "lines.csv und lines_vat.csv ungleich lang";
+    if (d["lines.csv"].zeilen.size() != d["lines_vat.csv"].zeilen.size())
+        p << "lines.csv und lines_vat.csv ungleich lang";
     QHash<QString, qint64> umsJeZ;
     for (auto it = ums.cbegin(); it != ums.cend(); ++it) {
         if (zahl.value(it.key()) != it.value()) p << "Zahlungen ≠ Umsatz: " + it.key();
@@ -245,9 +253,13 @@ DsfinvkBefund DsfinvkOrdnerPruefen(const QString& ordner) {
         umsJeZ[zNrVon.value(it.key())] += it.value();
     }
     QHash<QString, qint64> zahlartJeZ, gvJeZ, waehJeZ;
-    for (const QStringList& z : d["payment.csv"].zeilen) zahlartJeZ[d["payment.csv"].wert(z, "Z_NR")] += cent(d["payment.csv"].wert(z, "Z_ZAHLART_BETRAG"));
-    for (const QStringList& z : d["businesscases.csv"].zeilen) gvJeZ[d["businesscases.csv"].wert(z, "Z_NR")] += cent(d["businesscases.csv"].wert(z, "Z_UMS_BRUTTO"));
-    for (const QStringList& z : d["cash_per_currency.csv"].zeilen) waehJeZ[d["cash_per_currency.csv"].wert(z, "Z_NR")] += cent(d["cash_per_currency.csv"].wert(z, "ZAHLART_BETRAG_WAEH"));
+    for (const QStringList& z : d["payment.csv"].zeilen)
+        zahlartJeZ[d["payment.csv"].wert(z, "Z_NR")] += cent(d["payment.csv"].wert(z, "Z_ZAHLART_BETRAG"));
+    for (const QStringList& z : d["businesscases.csv"].zeilen)
+        gvJeZ[d["businesscases.csv"].wert(z, "Z_NR")] += cent(d["businesscases.csv"].wert(z, "Z_UMS_BRUTTO"));
+    for (const QStringList& z : d["cash_per_currency.csv"].zeilen)
+        waehJeZ[d["cash_per_currency.csv"].wert(z, "Z_NR")] +=
+            cent(d["cash_per_currency.csv"].wert(z, "ZAHLART_BETRAG_WAEH"));
     const CsvDatei& ab = d["cashpointclosing.csv"];
     b.abschluesse = int(ab.zeilen.size());
     for (const QStringList& z : ab.zeilen) {
@@ -274,7 +286,8 @@ DsfinvkBefund DsfinvkOrdnerPruefen(const QString& ordner) {
     }();
     const QByteArray serieRoh = QByteArray::fromHex(tse.wert(t0, "TSE_SERIAL").toLatin1());
     EVP_PKEY* schluessel = tse.zeilen.isEmpty() ? nullptr : tsecheck::publicKeyFromPoint(punkt);
-    if (!tse.zeilen.isEmpty() && tsecheck::hexUpper(tsecheck::sha256(punkt)) != tse.wert(t0, "TSE_SERIAL").toStdString())
+    if (!tse.zeilen.isEmpty() &&
+        tsecheck::hexUpper(tsecheck::sha256(punkt)) != tse.wert(t0, "TSE_SERIAL").toStdString())
         p << "TSE_SERIAL ist nicht SHA-256 des Schlüssels";
     const CsvDatei& tt = d["transactions_tse.csv"];
     for (const QStringList& z : tt.zeilen) {
@@ -290,8 +303,8 @@ DsfinvkBefund DsfinvkOrdnerPruefen(const QString& ordner) {
         v.logTime = quint64(QDateTime::fromString(tt.wert(z, "TSE_TA_ENDE"), Qt::ISODateWithMs).toSecsSinceEpoch());
         const QByteArray sig = QByteArray::fromBase64(tt.wert(z, "TSE_TA_SIG").toLatin1());
         ++b.signaturen;
-        if (!schluessel ||
-            !tsecheck::verifyPlainSha384(schluessel, tsecheck::finishSignedData(v), tsecheck::Bytes(sig.begin(), sig.end())))
+        if (!schluessel || !tsecheck::verifyPlainSha384(schluessel, tsecheck::finishSignedData(v),
+                                                        tsecheck::Bytes(sig.begin(), sig.end())))
             p << "TSE-Signatur ungültig: " + k(tt, z);
         // The signed total is the exported one.
         const QString signiert = tt.wert(z, "TSE_VORGANGSDATEN").section('^', 2).section(':', 0, 0);
@@ -307,7 +320,8 @@ DepBefund DepPruefen(const QString& depDatei, const QString& kryptoDatei, const 
     auto json = [&b](const QString& datei) {
         QFile f(datei);
         QJsonParseError e;
-        const QJsonDocument d = f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll(), &e) : QJsonDocument();
+        const QJsonDocument d =
+            f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll(), &e) : QJsonDocument();
         if (d.isNull()) b.probleme << datei + ": kein JSON " + e.errorString();
         return d.object();
     };
@@ -323,12 +337,14 @@ DepBefund DepPruefen(const QString& depDatei, const QString& kryptoDatei, const 
         auto x = ossl::zertifikatAusBase64Der(zert.toLatin1());
         const QJsonArray stellen = gruppe.value("Zertifizierungsstellen").toArray();
         auto ca = ossl::zertifikatAusBase64Der(stellen.first().toString().toLatin1());
-        if (!x || !ca || !ossl::signiertVon(x.get(), ca.get())) b.probleme << "Zertifikat nicht von der Zertifizierungsstelle";
+        if (!x || !ca || !ossl::signiertVon(x.get(), ca.get()))
+            b.probleme << "Zertifikat nicht von der Zertifizierungsstelle";
         for (const QJsonValue& v : gruppe.value("Belege-kompakt").toArray()) {
             ++b.belege;
             const QByteArray jws = v.toString().toLatin1();
             const QList<QByteArray> t = jws.split('.');
-            const QStringList f = t.size() == 3 ? QString::fromUtf8(ossl::base64UrlLesen(t[1])).split('_') : QStringList();
+            const QStringList f =
+                t.size() == 3 ? QString::fromUtf8(ossl::base64UrlLesen(t[1])).split('_') : QStringList();
             if (f.size() != 13) {
                 b.probleme << "keine JWS: " + v.toString().left(40);
                 continue;
@@ -352,7 +368,8 @@ DepBefund DepPruefen(const QString& depDatei, const QString& kryptoDatei, const 
             const QByteArray iv = ossl::sha256((f[2] + nr).toUtf8()).left(16);
             const QByteArray klar = ossl::aes256Ctr(aes, iv, ossl::base64Lesen(f[10].toLatin1()));
             quint64 w = 0;
-            for (char c : klar) w = (w << 8) | quint8(c);
+            for (char c : klar)
+                w = (w << 8) | quint8(c);
             if (klar.size() != 8 || qint64(w) != umsatz)
                 b.probleme << QStringLiteral("%1: Umsatzzähler %2 statt %3").arg(nr).arg(qint64(w)).arg(umsatz);
         }

@@ -51,7 +51,8 @@ TEST(DepExport, ZweiZertifikateGebenZweiGruppenInKettenfolge) {
     QList<int> erste{l.startbeleg().nummer};
     for (const char* preis : {"2,50", "7", "1,10"})
         erste << l.verkaufen(Zahlknopf::Bargeld, {{"A20", preis}, {"B10", "1"}}).nummer;
-    const QString zert1 = l.wert("select Signaturzertifikat from Barverkaeufe where Barverkauf_nr = ?", {erste[1]}).toString();
+    const QString zert1 =
+        l.wert("select Signaturzertifikat from Barverkaeufe where Barverkauf_nr = ?", {erste[1]}).toString();
     // A new card; the register keeps its AES key.
     const QString aes = l.aes();
     l.rksv().neueKarte();
@@ -59,7 +60,8 @@ TEST(DepExport, ZweiZertifikateGebenZweiGruppenInKettenfolge) {
     l.e().setzen("ed_benutzerschluessel.Text", aes);
     l.neustarten();
     QList<int> zweite;
-    for (const char* preis : {"4,20", "1"}) zweite << l.verkaufen(Zahlknopf::Kreditkarte, {{"C13", preis}}).nummer;
+    for (const char* preis : {"4,20", "1"})
+        zweite << l.verkaufen(Zahlknopf::Kreditkarte, {{"C13", preis}}).nummer;
 
     const exporte::DepAuftrag a = auftrag(l);
     const exporte::DepErgebnis r = exporte::DepExport(l.dm()).ausfuehren(a);
@@ -75,8 +77,9 @@ TEST(DepExport, ZweiZertifikateGebenZweiGruppenInKettenfolge) {
         const QJsonArray belege = gruppen[g].toObject().value("Belege-kompakt").toArray();
         ASSERT_EQ(belege.size(), nummern[g].size());
         for (int i = 0; i < belege.size(); ++i)
-            EXPECT_EQ(belege[i].toString(),
-                      l.wert("select JWSSignatur from Barverkaeufe where Barverkauf_nr = ?", {nummern[g][i]}).toString());
+            EXPECT_EQ(
+                belege[i].toString(),
+                l.wert("select JWSSignatur from Barverkaeufe where Barverkauf_nr = ?", {nummern[g][i]}).toString());
     }
     EXPECT_EQ(json(r.kryptodatei).value("certificateOrPublicKeyMap").toObject().size(), 2);
     if (l.aes() == aes) {

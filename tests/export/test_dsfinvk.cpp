@@ -48,7 +48,8 @@ struct DsfinvkTest : ::testing::Test {
     shell::Kasse& kasse() { return laden->kasse(); }
     int verkaufen(Zahlknopf knopf, const QList<std::pair<const char*, const char*>>& posten) {
         laden->verkauf().NeuerVerkauf();
-        for (const auto& [artikel, preis] : posten) laden->erfassen(artikel, QString::fromUtf8(preis));
+        for (const auto& [artikel, preis] : posten)
+            laden->erfassen(artikel, QString::fromUtf8(preis));
         return kasse().abschliessen(knopf).nummer;
     }
     void abrechnen() {
@@ -99,7 +100,10 @@ TEST_F(DsfinvkTest, VorpruefungenHaltenDenExportAuf) {
     const Fall faelle[] = {
         {"TSE aus", [](DsfinvkTest& t, auto&) { t.kasse().einstellungen().setzen("sw_kassensichv.StateOn", false); },
          "TSE muß zuerst aktiviert werden!"},
-        {"offener Beleg", [](DsfinvkTest& t, auto&) { t.verkaufen(Zahlknopf::Bargeld, {{"A", "1"}}); },
+        {"offener Beleg",
+         [](DsfinvkTest& t, auto&) {
+             t.verkaufen(Zahlknopf::Bargeld, {{"A", "1"}});
+         },
          "Bitte zuerst die Tagesabrechnung machen!"},
         {"Ordner fehlt", [](DsfinvkTest& t, exporte::DsfinvkAuftrag& a) { a.ordner = t.geraet.pfad("gibtsnicht"); },
          "Ordner für Exportablage existiert nicht!"},
@@ -150,16 +154,20 @@ TEST_F(DsfinvkTest, VerkaeufeStornoUndBelegOhneTse) {
     const CsvDatei tr = datei("transactions.csv"), tt = datei("transactions_tse.csv"), dp = datei("datapayment.csv"),
                    ab = datei("cashpointclosing.csv"), lv = datei("lines_vat.csv");
     QHash<QString, QStringList> bon, tse, zahlung;
-    for (const QStringList& z : tr.zeilen) bon.insert(tr.wert(z, "BON_ID"), z);
-    for (const QStringList& z : tt.zeilen) tse.insert(tt.wert(z, "BON_ID"), z);
-    for (const QStringList& z : dp.zeilen) zahlung.insert(dp.wert(z, "BON_ID"), z);
+    for (const QStringList& z : tr.zeilen)
+        bon.insert(tr.wert(z, "BON_ID"), z);
+    for (const QStringList& z : tt.zeilen)
+        tse.insert(tt.wert(z, "BON_ID"), z);
+    for (const QStringList& z : dp.zeilen)
+        zahlung.insert(dp.wert(z, "BON_ID"), z);
     EXPECT_EQ(tr.wert(bon.value(QString::number(bar)), "UMS_BRUTTO"), "19.10");
     EXPECT_EQ(tr.wert(bon.value(QString::number(storno)), "UMS_BRUTTO"), "-19.10");
     EXPECT_EQ(dp.wert(zahlung.value(QString::number(storno)), "ZAHLWAEH_BETRAG"), "-19.10");
     EXPECT_EQ(dp.wert(zahlung.value(QString::number(karte)), "ZAHLART_TYP"), "Kreditkarte");
     EXPECT_EQ(tt.wert(tse.value(QString::number(ohne)), "TSE_TA_FEHLER"), "ohne TSE");
     EXPECT_TRUE(tt.wert(tse.value(QString::number(ohne)), "TSE_TA_SIG").isEmpty());
-    EXPECT_EQ(tt.wert(tse.value(QString::number(karte)), "TSE_VORGANGSDATEN"), "Beleg^7.00_0.00_0.00_0.00_0.00^7.00:Unbar");
+    EXPECT_EQ(tt.wert(tse.value(QString::number(karte)), "TSE_VORGANGSDATEN"),
+              "Beleg^7.00_0.00_0.00_0.00_0.00^7.00:Unbar");
     qint64 negativ = 0;
     for (const QStringList& z : lv.zeilen)
         if (lv.wert(z, "BON_ID") == QString::number(storno)) negativ += lv.wert(z, "POS_BRUTTO").startsWith('-');
@@ -186,7 +194,8 @@ TEST_F(DsfinvkTest, ZertifikatInTeilenZuTausendZeichen) {
         ASSERT_EQ(t.zeilen.size(), 1);
         const qsizetype erste = t.kopf.indexOf("TSE_ZERTIFIKAT_I");
         ASSERT_EQ(t.kopf.size() - erste, f.teile.size()) << f.laenge;
-        for (int i = 0; i < f.teile.size(); ++i) EXPECT_EQ(t.zeilen[0][erste + i].size(), f.teile[i]) << f.laenge;
+        for (int i = 0; i < f.teile.size(); ++i)
+            EXPECT_EQ(t.zeilen[0][erste + i].size(), f.teile[i]) << f.laenge;
         const DsfinvkBefund b = DsfinvkOrdnerPruefen(ordner);
         EXPECT_TRUE(b.probleme.isEmpty()) << f.laenge << qPrintable(b.probleme.join('\n'));
     }
@@ -199,7 +208,8 @@ TEST_F(DsfinvkTest, PruefungFindetGeaenderteZeilen) {
         const char* sql;
     } faelle[] = {
         {"Betrag des Belegs", "update Barverkaeufe set BarBetrag = BarBetrag + 1 where Barverkauf_nr = ?"},
-        {"Preis einer Position", "update Barverkaeufe set Preis = Preis - 0.5 where Barverkauf_nr = ? and Position_X = 1"},
+        {"Preis einer Position",
+         "update Barverkaeufe set Preis = Preis - 0.5 where Barverkauf_nr = ? and Position_X = 1"},
         {"Steuer des Belegs", "update Barverkaeufe set MWSTABetrag = MWSTABetrag + 0.01 where Barverkauf_nr = ?"},
     };
     for (const auto& f : faelle) {

@@ -58,7 +58,9 @@ struct Datenordner {
     }
 };
 
-QString datum(int tage) { return QDate::currentDate().addDays(tage).toString(Qt::ISODate); }
+QString datum(int tage) {
+    return QDate::currentDate().addDays(tage).toString(Qt::ISODate);
+}
 
 } // namespace
 
@@ -81,11 +83,13 @@ TEST(ExportEndeZuEnde, DeutschlandDreiTageDsfinvk) {
     // Three days, and both payment kinds.
     const CsvDatei ab = CsvLesen(QDir(ziel).filePath("cashpointclosing.csv"));
     QSet<QString> tage;
-    for (const QStringList& z : ab.zeilen) tage << ab.wert(z, "Z_BUCHUNGSTAG");
+    for (const QStringList& z : ab.zeilen)
+        tage << ab.wert(z, "Z_BUCHUNGSTAG");
     EXPECT_EQ(tage, (QSet<QString>{datum(0), datum(1), datum(2)}));
     const CsvDatei zahl = CsvLesen(QDir(ziel).filePath("payment.csv"));
     QSet<QString> arten;
-    for (const QStringList& z : zahl.zeilen) arten << zahl.wert(z, "ZAHLART_TYP");
+    for (const QStringList& z : zahl.zeilen)
+        arten << zahl.wert(z, "ZAHLART_TYP");
     EXPECT_TRUE(arten.contains("Bar") && arten.size() >= 2) << qPrintable(QStringList(arten.values()).join(','));
 
     // Only the first day: one closing.
