@@ -13,6 +13,7 @@ PKGS=(
   fonts-liberation2 poppler-utils unrtf # layout fonts ("Arial" metrics); PDF and RTF readers of the report tests
   gcab cabextract  # independent cabinet readers for the backup tests
   sqlite3          # its CSV loader is the yardstick of the article import benchmark
+  faketime         # the export tests run demo days on later dates
 )
 # The run command on a machine without a desktop also needs a virtual display and a VNC server.
 if [ "${1:-}" = "run" ]; then PKGS+=(xvfb x11vnc xauth); fi

@@ -136,6 +136,8 @@ Laufergebnis TExportSqlAnAscii::ausfuehren() {
             while (c.naechste()) {
                 ++n;
                 const QString text = zeilenschreiber ? zeilenschreiber(c.zeile(), n) : QString();
+                // A row writer may leave a row out with a null text.
+                if (zeilenschreiber && text.isNull()) continue;
                 if (datei.write(TextSchreiben(text, zeichensatz) + zeilenende) < 0)
                     throw basis::Fehler(datei.errorString());
                 stand.aktuell = n;

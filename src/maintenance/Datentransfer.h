@@ -71,7 +71,7 @@ class TImport {
 // inside one transaction on the connection.
 class TExportSqlAnAscii {
   public:
-    // The line for one row; n counts from 1.
+    // The line for one row; n counts from 1. A null text writes no line.
     using Zeilenschreiber = std::function<QString(const data::Zeile& zeile, int n)>;
 
     // Raises EDatencheck "Exportpfad existiert nicht !" when the file's folder does not exist.

@@ -5,6 +5,7 @@
 #include "basis/Fehler.h"
 #include "closing/Kassenbuch.h"
 #include "closing/Storno.h"
+#include "closing/Tagesabrechnung.h"
 #include "closing/Zahlungsartwechsel.h"
 #include "data/Tdm_datenbank.h"
 #include "fiscal/rksv/Belegsignatur.h"
@@ -41,6 +42,9 @@ void DeutschlandEinschalten(shell::Kasse& kasse, const QString& datenordner) {
     e.setzen(QStringLiteral("sw_rksv2017.StateOn"), false); // the two regimes exclude each other
     e.setzen(QStringLiteral("sw_kassensichv.StateOn"), true);
     e.setzen(QStringLiteral("ed_laufwerk.Text"), geraet);
+    // The tax-audit export names the shop by its tax number.
+    if (e.text(QStringLiteral("ed_firmennummer.Text")).trimmed().isEmpty())
+        e.setzen(QStringLiteral("ed_firmennummer.Text"), QStringLiteral("12/345/67890"));
     std::printf("Deutscher Modus: TSE in %s\n", qPrintable(geraet));
 }
 
@@ -123,6 +127,7 @@ Auftrag AuftragLesen(const QStringList& argumente) {
     Auftrag a;
     a.oesterreich = argumente.contains(QStringLiteral("--at"));
     a.deutschland = argumente.contains(QStringLiteral("--de"));
+    a.abrechnen = argumente.contains(QStringLiteral("--abrechnen"));
     if (a.oesterreich && a.deutschland) {
         a.gueltig = false;
         std::fprintf(stderr, "--at und --de schließen einander aus\n");
@@ -138,7 +143,7 @@ Auftrag AuftragLesen(const QStringList& argumente) {
 }
 
 void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag) {
-    if (!auftrag.oesterreich && !auftrag.deutschland && auftrag.verkaeufe == 0) return;
+    if (!auftrag.oesterreich && !auftrag.deutschland && auftrag.verkaeufe == 0 && !auftrag.abrechnen) return;
     // The register's core as the program starts it, on the same settings.
     QDir().mkpath(basis::Datenordner::konfigurationsordner());
     shell::Kasse kasse(datenordner,
@@ -159,6 +164,13 @@ void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag) {
     if (StartbelegFallsNoetig(kasse)) std::printf("Startbeleg erstellt\n");
     VerkaeufeAbschliessen(kasse, auftrag.verkaeufe);
     if (auftrag.verkaeufe > 0) std::printf("%d Demo-Verkäufe abgeschlossen\n", auftrag.verkaeufe);
+    if (auftrag.abrechnen) {
+        const int kassa = kasse.einstellungen().text(QStringLiteral("ed_kassanummer.Text")).toInt();
+        const closing::Tagesabrechnung::Ergebnis t =
+            closing::Tagesabrechnung(kasse.datenbank(), kasse.einstellungen())
+                .abrechnen(1, kassa, QDateTime::currentDateTime());
+        std::printf("Tagesabrechnung %d: %d Belege\n", t.nummer, t.belege);
+    }
     kasse.schliessen();
 }
 

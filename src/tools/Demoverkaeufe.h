@@ -14,6 +14,7 @@ struct Auftrag {
     bool oesterreich = false; // --at
     bool deutschland = false; // --de
     int verkaeufe = 0;        // --verkaeufe N
+    bool abrechnen = false;   // --abrechnen: the daily closing after the sales
 };
 Auftrag AuftragLesen(const QStringList& argumente);
 

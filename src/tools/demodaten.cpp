@@ -7,6 +7,7 @@
 //                   in whatever fiscal mode the settings hold, with an opening
 //                   deposit, a withdrawal, and (from 3 sales on) a few
 //                   payment-type changes and cancellations
+//   --abrechnen     the daily closing of the register after the sales
 #include "data/Demodaten.h"
 #include "data/Tdm_datenbank.h"
 #include "basis/Datenordner.h"

@@ -1,6 +1,7 @@
 #include "fiscal/tse/KassenSichVSeite.h"
 
 #include "basis/Einstellungen.h"
+#include "export/DepKnoepfe.h"
 #include "fiscal/tse/Betrieb.h"
 #include "register/Fiskalzustand.h"
 #include "shell/EinstellungBinder.h"
@@ -128,6 +129,7 @@ KassenSichVSeite::KassenSichVSeite(shell::Kasse& k, QWidget* eltern)
     connect(exportieren, &QPushButton::clicked, this, &KassenSichVSeite::btn_tse_exportClick);
     exportForm->addRow(exportieren);
     links->addWidget(export_);
+    links->addWidget(new exporte::DsfinvkGruppe(k, this));
     links->addStretch();
 
     auto* geraet = new QGroupBox(QStringLiteral("TSE-Daten"), this);

@@ -1,0 +1,146 @@
+// Whole runs as a shop would do them: the demo tool sells and closes on three
+// days (the later ones under faketime), `orvenpos-export` writes the exports,
+// and the auditor's side checks what it wrote.
+#include "Pruefer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Lauf {
+    int code = -1;
+    QString aus, fehler;
+};
+
+struct Datenordner {
+    QTemporaryDir dir;
+    QString daten() const { return dir.filePath("daten"); }
+
+    Lauf starten(const QString& programm, const QStringList& argumente, int tage = 0) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVENPOS_HOME", daten());
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("ORVENPOS_MELDUNGEN", "stderr");
+        env.remove("ORVENPOS_SIGNATURKARTE");
+        env.remove("ORVENPOS_WORMAPI");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        if (tage > 0)
+            p.start("faketime", QStringList{"-f", QStringLiteral("+%1d").arg(tage), programm} + argumente);
+        else
+            p.start(programm, argumente);
+        Lauf l;
+        if (!p.waitForFinished(180000)) return l;
+        l.code = p.exitCode();
+        l.aus = QString::fromUtf8(p.readAllStandardOutput());
+        l.fehler = QString::fromUtf8(p.readAllStandardError());
+        return l;
+    }
+    Lauf demo(const QStringList& argumente, int tage) {
+        return starten(ORVENPOS_BIN_DIR "/orvenpos-demodaten", argumente, tage);
+    }
+    Lauf exportieren(const QStringList& argumente) { return starten(ORVENPOS_BIN_DIR "/orvenpos-export", argumente); }
+
+    // Three days of sales, each closed; the first switches the mode on.
+    void dreiTage(const QString& modus) {
+        for (int tag = 0; tag < 3; ++tag) {
+            QStringList a{"--verkaeufe", "15", "--abrechnen"};
+            if (tag == 0) a.prepend(modus);
+            const Lauf l = demo(a, tag);
+            ASSERT_EQ(l.code, 0) << "Tag " << tag << ": " << qPrintable(l.aus + l.fehler);
+        }
+    }
+};
+
+QString datum(int tage) {
+    return QDate::currentDate().addDays(tage).toString(Qt::ISODate);
+}
+
+} // namespace
+
+TEST(ExportEndeZuEnde, DeutschlandDreiTageDsfinvk) {
+    Datenordner o;
+    ASSERT_TRUE(o.dir.isValid());
+    o.dreiTage("--de");
+    const QString ziel = o.dir.filePath("fa");
+    QDir().mkpath(ziel);
+    const Lauf l = o.exportieren({"dsfinvk", "--von", datum(0), "--bis", datum(2), "--ordner", ziel});
+    ASSERT_EQ(l.code, 0) << qPrintable(l.aus + l.fehler);
+    EXPECT_TRUE(l.aus.contains("Die Exportdateien für den DSFinV-K Export finden Sie im Ordner: " + ziel));
+    EXPECT_TRUE(l.aus.contains("Prüfung bestanden")) << qPrintable(l.aus);
+
+    const DsfinvkBefund b = DsfinvkOrdnerPruefen(ziel);
+    EXPECT_TRUE(b.probleme.isEmpty()) << qPrintable(b.probleme.join('\n'));
+    EXPECT_EQ(b.abschluesse, 3);
+    EXPECT_GE(b.belege, 45); // the sales and their cancellations
+    EXPECT_EQ(b.signaturen, b.belege);
+    // Three days, and both payment kinds.
+    const CsvDatei ab = CsvLesen(QDir(ziel).filePath("cashpointclosing.csv"));
+    QSet<QString> tage;
+    for (const QStringList& z : ab.zeilen)
+        tage << ab.wert(z, "Z_BUCHUNGSTAG");
+    EXPECT_EQ(tage, (QSet<QString>{datum(0), datum(1), datum(2)}));
+    const CsvDatei zahl = CsvLesen(QDir(ziel).filePath("payment.csv"));
+    QSet<QString> arten;
+    for (const QStringList& z : zahl.zeilen)
+        arten << zahl.wert(z, "ZAHLART_TYP");
+    EXPECT_TRUE(arten.contains("Bar") && arten.size() >= 2) << qPrintable(QStringList(arten.values()).join(','));
+
+    // Only the first day: one closing.
+    const Lauf erster = o.exportieren({"dsfinvk", "--von", datum(0), "--bis", datum(0), "--ordner", ziel});
+    ASSERT_EQ(erster.code, 0) << qPrintable(erster.aus + erster.fehler);
+    EXPECT_EQ(DsfinvkOrdnerPruefen(ziel).abschluesse, 1);
+}
+
+TEST(ExportEndeZuEnde, OesterreichDreiTageDepUndKryptomaterial) {
+    Datenordner o;
+    ASSERT_TRUE(o.dir.isValid());
+    QDir().mkpath(o.daten());
+    ASSERT_EQ(o.starten(ORVENPOS_BIN_DIR "/ATrustRegistrierkasseExe", {"--card_init"}).code, 0);
+    o.dreiTage("--at");
+    const QString dep = o.dir.filePath("dep.json");
+    const Lauf l = o.exportieren({"dep", "--von", datum(0), "--bis", datum(2), "--datei", dep});
+    ASSERT_EQ(l.code, 0) << qPrintable(l.aus + l.fehler);
+    EXPECT_TRUE(l.aus.contains("Prüfung bestanden")) << qPrintable(l.aus);
+    const QString krypto = o.dir.filePath("dep-Kryptomaterial.json");
+    ASSERT_TRUE(QFile::exists(krypto));
+
+    const DepBefund b = DepPruefen(dep, krypto);
+    EXPECT_TRUE(b.probleme.isEmpty()) << qPrintable(b.probleme.join('\n'));
+    EXPECT_EQ(b.gruppen, 1);
+    EXPECT_GE(b.belege, 1 + 45);
+
+    // The container alone, for a verifier that has the DEP already.
+    const QString nurKrypto = o.dir.filePath("krypto.json");
+    ASSERT_EQ(o.exportieren({"krypto", "--datei", nurKrypto}).code, 0);
+    EXPECT_TRUE(DepPruefen(dep, nurKrypto).probleme.isEmpty());
+}
+
+TEST(ExportEndeZuEnde, FalscheAufrufeUndFehler) {
+    Datenordner o;
+    ASSERT_TRUE(o.dir.isValid());
+    ASSERT_EQ(o.demo({}, 0).code, 0); // the demo shop, no fiscal mode, no sales
+    const struct {
+        QStringList argumente;
+        int code;
+        const char* meldung;
+    } faelle[] = {
+        {{}, 2, "Aufruf:"},
+        {{"dsfinvk", "--von", "2026-13-01", "--bis", "2026-12-31"}, 2, "--von und --bis"},
+        {{"dep", "--von", "2026-12-31", "--bis", "2026-12-01"}, 2, "--bis liegt vor --von"},
+        {{"krypto"}, 2, "krypto erwartet --datei"},
+        {{"dsfinvk", "--von", "2026-12-01", "--bis", "2026-12-31"}, 1, "TSE muß zuerst aktiviert werden!"},
+        {{"dep", "--von", "2026-12-01", "--bis", "2026-12-31"}, 1, "keine Daten für Export!"},
+    };
+    for (const auto& f : faelle) {
+        const Lauf l = o.exportieren(f.argumente);
+        EXPECT_EQ(l.code, f.code) << qPrintable(f.argumente.join(' '));
+        EXPECT_TRUE(l.fehler.contains(QString::fromUtf8(f.meldung))) << qPrintable(l.fehler);
+    }
+}
