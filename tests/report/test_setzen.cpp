@@ -309,7 +309,7 @@ namespace {
 // The pieces one barcode element drew: bars, and the texts with their boxes.
 struct Gezeichnet {
     QVector<QRectF> balken;
-    QVector<const report::Teil*> texte;
+    QVector<report::Teil> texte; // copies: the pages are gone once the element is measured
     QRectF alles;
 };
 Gezeichnet gezeichnet(const Seiten& s, const QString& element) {
@@ -319,15 +319,15 @@ Gezeichnet gezeichnet(const Seiten& s, const QString& element) {
         if (t.art == report::Teil::Art::Linie)
             g.balken << t.rechteck;
         else
-            g.texte << &t;
+            g.texte << t;
         g.alles = g.alles.isNull() ? t.rechteck : g.alles.united(t.rechteck);
     }
     return g;
 }
 QStringList texte(const Gezeichnet& g) {
     QStringList r;
-    for (const report::Teil* t : g.texte)
-        r << t->text;
+    for (const report::Teil& t : g.texte)
+        r << t.text;
     return r;
 }
 } // namespace
@@ -358,8 +358,8 @@ TEST(Setzen, BarcodeAusBalkenUndKlartextImKasten) {
     EXPECT_GE(g.alles.left(), 5);
     EXPECT_LE(g.alles.right(), 100);
     EXPECT_LE(unten, 24);
-    EXPECT_LE(g.texte.last()->rechteck.top() + g.texte.last()->rechteck.height() * 0.5, 24.5);
-    EXPECT_GT(g.texte.last()->rechteck.top(), unten - 3) << "the digits stand under the bars";
+    EXPECT_LE(g.texte.last().rechteck.top() + g.texte.last().rechteck.height() * 0.5, 24.5);
+    EXPECT_GT(g.texte.last().rechteck.top(), unten - 3) << "the digits stand under the bars";
 
     // A box too narrow for the module: the module shrinks, the symbol fits.
     const char* schmalJson = R"J({"seite": {"breite": 105},
