@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
             e.setzen(QStringLiteral("sw_rksv2017.StateOn"), true);
             e.setzen(QStringLiteral("sw_kassensichv.StateOn"), false);
             e.setzen(QStringLiteral("ed_kassenID.Text"), a.value(at + 1));
+            e.setzen(QStringLiteral("ed_mwst_a.Text"), QStringLiteral("20"));
+            e.setzen(QStringLiteral("ed_mwst_b.Text"), QStringLiteral("10"));
             e.setzen(QStringLiteral("ed_mwst_c.Text"), QStringLiteral("13"));
             e.setzen(QStringLiteral("ed_mwst_d.Text"), QStringLiteral("0"));
         }
