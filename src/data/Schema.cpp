@@ -207,6 +207,13 @@ QList<Tabelle> abrechnungstabellen() {
             tab("TagesabrechnungAussteller", aussteller)};
 }
 
+bool indexVorhanden(Verbindung& db, const char* name) {
+    const QString sql = db.dialekt().name() == QLatin1String("sqlite")
+                            ? QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?")
+                            : QStringLiteral("select count(*) from pg_indexes where indexname = lower(?)");
+    return db.wert(sql, {QLatin1String(name)}).toInt() > 0;
+}
+
 QString indexAnweisung(const Index& i) {
     return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
         .arg(QLatin1String(i.name), QLatin1String(i.tabelle), QLatin1String(i.spalten));
@@ -337,7 +344,7 @@ void Schema::hauptdatenbankAnlegen(Verbindung& db) {
             ausfuehren(db, QStringLiteral("INSERT INTO %1 (Firma, Periode, %2) VALUES (1, %3, 0)")
                                .arg(QLatin1String(n.tabelle), QLatin1String(n.zaehler))
                                .arg(heute));
-        if (d.name() == QLatin1String("sqlite")) ausfuehren(db, QStringLiteral("PRAGMA user_version = %1").arg(kVersion));
+        ausfuehren(db, d.versionSetzen(kVersion));
     }
     t.commit();
 }
@@ -381,15 +388,10 @@ QStringList Schema::aktualisieren(Verbindung& db) {
     }
     // Indexes of a newer version; one replaced by a wider one goes.
     for (const char* alt : {"ix_barverkaeufe_nr"})
-        if (d.name() == QLatin1String("sqlite") &&
-            db.wert(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?"),
-                    {QLatin1String(alt)}).toInt() > 0)
-            ausfuehren(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(alt)), &gelaufen);
+        if (indexVorhanden(db, alt)) ausfuehren(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(alt)), &gelaufen);
     for (const Index& i : kIndizes) {
-        if (d.name() != QLatin1String("sqlite") || !db.tabelleVorhanden(QLatin1String(i.tabelle))) continue;
-        if (db.wert(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?"),
-                    {QLatin1String(i.name)}).toInt() == 0)
-            ausfuehren(db, indexAnweisung(i), &gelaufen);
+        if (!db.tabelleVorhanden(QLatin1String(i.tabelle))) continue;
+        if (!indexVorhanden(db, i.name)) ausfuehren(db, indexAnweisung(i), &gelaufen);
     }
     // Tables of a newer version: created empty; the closing sums are filled in from the sale rows later.
     for (const Tabelle& tabelle : abrechnungstabellen()) {

@@ -25,7 +25,8 @@ struct Tabelle {
 
 namespace Schema {
 
-// Version of the tables this program writes (SQLite keeps it as user_version).
+// Version of the tables this program writes (SQLite keeps it as user_version,
+// PostgreSQL in the settings table's comment; see SqlDialect::versionLesen).
 // A database from a newer program is not opened for restores.
 constexpr int kVersion = 1;
 

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
@@ -17,8 +18,16 @@ public:
     virtual QString name() const = 0;
     QString typ(Spaltentyp typ, int laenge) const;
     virtual QString datumZeitTyp() const = 0;
-    // Statement that starts a transaction which holds the write lock from its start.
-    virtual QString beginSchreibtransaktion() const = 0;
+    // Statements that start a transaction which holds the write lock from its start:
+    // whatever it numbers as max+1 no other register draws before it commits.
+    virtual QStringList beginSchreibtransaktion() const = 0;
+    // Case-insensitive LIKE (SQLite's LIKE already ignores case).
+    virtual QString likeOhneGross() const { return QStringLiteral("like"); }
+    // An integer key column numbered by the database itself.
+    virtual QString zaehlerTyp() const = 0;
+    // Version of the tables: SQLite's user_version; elsewhere a comment on the settings table.
+    virtual int versionLesen(class Verbindung& v) const = 0;
+    virtual QString versionSetzen(int version) const = 0;
     // Date-times are bound through here so that every row uses one format.
     virtual QVariant zeit(const QDateTime& t) const = 0;
     virtual QDateTime zeitLesen(const QVariant& v) const = 0;

@@ -48,6 +48,8 @@ void Tdm_datenbank::HauptdatenbankOeffnen(const QString& dateiOderAdresse) {
     else
         m_haupt.oeffnenSqlite(dateiOderAdresse, true);
     if (Schema::istLeer(m_haupt)) Schema::hauptdatenbankAnlegen(m_haupt);
+    else if (m_haupt.dialekt().versionLesen(m_haupt) > Schema::kVersion)
+        throw basis::DatenbankFehler(QStringLiteral("Die Datenbank stammt von einer neueren Programmversion."));
 }
 
 void Tdm_datenbank::LokaleDatenbankOeffnen(const QString& datei) {

@@ -18,6 +18,7 @@ public:
     bool aeusserste() const { return m_aeusserste; }
 
 private:
+    void zurueck() noexcept;
     Verbindung& m_v;
     QString m_name;
     bool m_aeusserste = false;

@@ -2,13 +2,17 @@
 
 #include "basis/Fehler.h"
 #include "data/Satz.h"
+#include "data/Schema.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrlQuery>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace data {
@@ -39,6 +43,46 @@ basis::DatenbankFehler qtFehler(const QSqlError& e, const QString& sql) {
     return fehler(e.text(), belegt, sql);
 }
 
+// The server folds unquoted names to lower case: result columns get back the
+// spelling of our tables, so a row reads the same on both back-ends.
+QString spaltenname(const QString& klein) {
+    static const QHash<QString, QString> namen = [] {
+        QHash<QString, QString> h;
+        for (const QList<Tabelle>& liste : {Schema::haupttabellen(), Schema::lokaltabellen()})
+            for (const Tabelle& t : liste)
+                for (const Spalte& s : t.spalten) h.insert(s.name.toLower(), s.name);
+        return h;
+    }();
+    return namen.value(klein, klein);
+}
+
+PGconn* postgresHandle(const QSqlDatabase& db) {
+    if (db.driverName() != QLatin1String("QPSQL") || !db.driver()) return nullptr;
+    // The type is named after libpq's struct ("pg_conn*") or its typedef, by compiler.
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || !QByteArray(handle.typeName()).contains("conn*")) return nullptr;
+    return *static_cast<PGconn* const*>(handle.data());
+}
+
+// The server prepares only row statements; the rest (BEGIN, DDL, SET) runs as sent.
+bool vorbereitbar(const QString& sql) {
+    const QString w = sql.trimmed().section(QRegularExpression(QStringLiteral("\\s")), 0, 0).toLower();
+    return w == QLatin1String("select") || w == QLatin1String("insert") || w == QLatin1String("update") ||
+           w == QLatin1String("delete") || w == QLatin1String("with") || w == QLatin1String("values");
+}
+
+QString serverName(const QUrl& url) {
+    const QString socket = QUrlQuery(url).queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
+    return socket.isEmpty() ? url.host() : socket;
+}
+
+basis::DatenbankFehler verloren(const QUrl& url, const QString& grund) {
+    return basis::DatenbankFehler(
+        QStringLiteral("Keine Verbindung zum Datenbankserver %1 (%2). Es wurde nichts gespeichert; die Kasse verbindet "
+                       "sich von selbst wieder, sobald der Server erreichbar ist.")
+            .arg(serverName(url), grund.trimmed()));
+}
+
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
     if (db.driverName() != QLatin1String("QSQLITE") || !db.driver()) return nullptr;
     const QVariant handle = db.driver()->handle();
@@ -56,6 +100,7 @@ struct Anweisung {
     std::shared_ptr<const QStringList> spalten;
     // PostgreSQL
     std::optional<QSqlQuery> q;
+    bool direkt = false; // sent as text on each run, not prepared
     QVariantList zeile; // current row while stepping
     bool laeuft = false;
 
@@ -68,7 +113,9 @@ struct Anweisung {
         if (q) {
             for (int i = 0; i < werte.size(); ++i) {
                 const QVariant& w = werte.at(i);
-                q->bindValue(i, w.typeId() == QMetaType::QDateTime ? d.zeit(w.toDateTime()) : w);
+                // Flags live in integer columns, as on SQLite.
+                if (w.typeId() == QMetaType::Bool) q->bindValue(i, w.toBool() ? 1 : 0);
+                else q->bindValue(i, w.typeId() == QMetaType::QDateTime ? d.zeit(w.toDateTime()) : w);
             }
             return;
         }
@@ -111,11 +158,11 @@ struct Anweisung {
     // Runs the statement; for a query, naechste() then walks the rows.
     void starten() {
         if (q) {
-            if (!q->exec()) throw qtFehler(q->lastError(), sql);
+            if (!(direkt ? q->exec(sql) : q->exec())) throw qtFehler(q->lastError(), sql);
             if (!spalten) {
                 QStringList namen;
                 const QSqlRecord r = q->record();
-                for (int i = 0; i < r.count(); ++i) namen << r.fieldName(i);
+                for (int i = 0; i < r.count(); ++i) namen << spaltenname(r.fieldName(i));
                 spalten = std::make_shared<const QStringList>(namen);
             }
         }
@@ -241,25 +288,80 @@ void Verbindung::oeffnenSqlite(const QString& datei, bool synchronFull) {
 
 void Verbindung::oeffnenPostgres(const QUrl& url) {
     schliessen();
+    if (!url.isValid() || url.path().size() < 2)
+        throw basis::DatenbankFehler(QStringLiteral("Ungültige Datenbankadresse: ") + url.toString(QUrl::RemovePassword));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-    if (!db.isValid())
+    if (!db.isValid()) {
+        schliessen();
         throw basis::DatenbankFehler(QStringLiteral("PostgreSQL-Treiber (QPSQL) ist nicht installiert."));
-    db.setHostName(url.host());
+    }
+    m_adresse = url;
+    db.setHostName(serverName(url));
     db.setPort(url.port(5432));
     db.setUserName(url.userName());
     db.setPassword(url.password());
     db.setDatabaseName(url.path().mid(1));
-    if (!db.open()) {
-        const auto f = qtFehler(db.lastError(), QString());
-        schliessen();
-        throw f;
-    }
+    // A server that does not answer is said within seconds, not after the system's TCP timeout.
+    db.setConnectOptions(QStringLiteral("connect_timeout=5"));
     m_dialekt = SqlDialect::fuer(QStringLiteral("QPSQL"));
+    try {
+        postgresVerbinden();
+    } catch (...) {
+        schliessen();
+        throw;
+    }
+}
+
+void Verbindung::postgresVerbinden() {
+    QSqlDatabase d = db();
+    if (!d.open()) {
+        const QString grund = d.lastError().text();
+        d.close();
+        throw verloren(m_adresse, grund);
+    }
+    // As long as SQLite's busy timeout: a register waits for another's completion, not forever.
+    QSqlQuery q(d);
+    if (!q.exec(QStringLiteral("SET lock_timeout = 15000")) || !q.exec(QStringLiteral("SET client_min_messages = error")))
+        throw qtFehler(q.lastError(), q.lastQuery());
+}
+
+bool Verbindung::verbindungVerloren() const {
+    if (m_adresse.isEmpty()) return false;
+    const QSqlDatabase d = db();
+    if (!d.isOpen()) return true;
+    PGconn* c = postgresHandle(d);
+    return !c || PQstatus(c) == CONNECTION_BAD;
+}
+
+void Verbindung::wiederverbinden() {
+    // Statements prepared on the old session are gone with it.
+    anweisungenVerwerfen();
+    m_tiefe = 0;
+    db().close();
+    postgresVerbinden();
+}
+
+// A statement outside a transaction is run once more on a new session when the
+// old one was lost (a server restart); inside one, the whole transaction is lost
+// and the caller's rollback stands.
+template <class F> auto Verbindung::wiederholbar(F&& f) -> decltype(f()) {
+    if (m_adresse.isEmpty()) return f();
+    const bool frei = m_tiefe == 0;
+    if (frei && verbindungVerloren()) wiederverbinden();
+    try {
+        return f();
+    } catch (const basis::DatenbankFehler& fehler) {
+        if (!verbindungVerloren()) throw;
+        if (!frei) throw verloren(m_adresse, fehler.text().section(QLatin1Char('\n'), 0, 0));
+        wiederverbinden();
+        return f();
+    }
 }
 
 void Verbindung::schliessen() noexcept {
     anweisungenVerwerfen();
     m_tiefe = 0;
+    m_adresse.clear();
     if (!QSqlDatabase::contains(m_name)) return;
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -297,8 +399,11 @@ std::unique_ptr<Anweisung> Verbindung::neu(const QString& sql, bool dauerhaft) {
         return a;
     }
     a->q.emplace(d);
-    a->q->setForwardOnly(true);
-    if (!a->q->prepare(sql)) throw qtFehler(a->q->lastError(), sql);
+    // Results are read whole: the driver's row-by-row mode would be cut off by
+    // the next statement on the connection, and cursors run statements meanwhile.
+    a->q->setForwardOnly(false);
+    a->direkt = !vorbereitbar(sql);
+    if (!a->direkt && !a->q->prepare(sql)) throw qtFehler(a->q->lastError(), sql);
     return a;
 }
 
@@ -309,12 +414,18 @@ Anweisung& Verbindung::vorbereitet(const QString& sql) {
 }
 
 int Verbindung::ausfuehren(const QString& sql, const QVariantList& werte) {
-    Anweisung& a = vorbereitet(sql);
-    a.binden(werte, *m_dialekt);
-    return a.bisZumEnde();
+    return wiederholbar([&] {
+        Anweisung& a = vorbereitet(sql);
+        a.binden(werte, *m_dialekt);
+        return a.bisZumEnde();
+    });
 }
 
 QList<Zeile> Verbindung::lesen(const QString& sql, const QVariantList& werte) {
+    return wiederholbar([&] { return lesenEinmal(sql, werte); });
+}
+
+QList<Zeile> Verbindung::lesenEinmal(const QString& sql, const QVariantList& werte) {
     Anweisung& a = vorbereitet(sql);
     a.binden(werte, *m_dialekt);
     a.starten();
@@ -330,6 +441,10 @@ QList<Zeile> Verbindung::lesen(const QString& sql, const QVariantList& werte) {
 }
 
 std::optional<Zeile> Verbindung::ersteZeile(const QString& sql, const QVariantList& werte) {
+    return wiederholbar([&] { return ersteZeileEinmal(sql, werte); });
+}
+
+std::optional<Zeile> Verbindung::ersteZeileEinmal(const QString& sql, const QVariantList& werte) {
     Anweisung& a = vorbereitet(sql);
     a.binden(werte, *m_dialekt);
     a.starten();
@@ -350,10 +465,12 @@ QVariant Verbindung::wert(const QString& sql, const QVariantList& werte) {
 }
 
 Cursor Verbindung::cursor(const QString& sql, const QVariantList& werte) {
-    std::unique_ptr<Anweisung> a = neu(sql, false);
-    a->binden(werte, *m_dialekt);
-    a->starten();
-    return Cursor(std::move(a));
+    return wiederholbar([&] {
+        std::unique_ptr<Anweisung> a = neu(sql, false);
+        a->binden(werte, *m_dialekt);
+        a->starten();
+        return Cursor(std::move(a));
+    });
 }
 
 void Verbindung::einfuegen(const Satz& satz) {
@@ -375,12 +492,18 @@ void Verbindung::einfuegen(const Satz& satz) {
     ausfuehren(*it, werte);
 }
 
-QStringList Verbindung::spalten(const QString& tabelle) { return m_dialekt->spalten(db(), tabelle); }
+QStringList Verbindung::spalten(const QString& tabelle) {
+    QStringList namen = m_dialekt->spalten(db(), tabelle);
+    if (!m_adresse.isEmpty())
+        for (QString& n : namen) n = spaltenname(n);
+    return namen;
+}
 
 bool Verbindung::tabelleVorhanden(const QString& tabelle) { return !spalten(tabelle).isEmpty(); }
 
 void Verbindung::wartezeitSetzen(int millisekunden) {
     if (sqlite3* h = sqliteHandle(db())) sqlite3_busy_timeout(h, millisekunden);
+    else if (!m_adresse.isEmpty()) ausfuehren(QStringLiteral("SET lock_timeout = %1").arg(millisekunden));
 }
 
 } // namespace data

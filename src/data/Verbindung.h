@@ -67,6 +67,9 @@ public:
 
     // synchronFull: a committed transaction survives a power cut.
     void oeffnenSqlite(const QString& datei, bool synchronFull);
+    // "postgresql://user:password@host:port/database"; a Unix socket folder as
+    // "?host=/folder". A lost connection is opened again before the next
+    // statement outside a transaction.
     void oeffnenPostgres(const QUrl& adresse);
     void schliessen() noexcept;
     bool offen() const;
@@ -100,6 +103,12 @@ public:
     void wartezeitSetzen(int millisekunden);
 
 private:
+    template <class F> auto wiederholbar(F&& f) -> decltype(f());
+    bool verbindungVerloren() const;
+    void wiederverbinden();
+    void postgresVerbinden();
+    QList<Zeile> lesenEinmal(const QString& sql, const QVariantList& werte);
+    std::optional<Zeile> ersteZeileEinmal(const QString& sql, const QVariantList& werte);
     Anweisung& vorbereitet(const QString& sql);
     std::unique_ptr<Anweisung> neu(const QString& sql, bool dauerhaft);
 
@@ -108,6 +117,7 @@ private:
     struct Cache;
     std::unique_ptr<Cache> m_cache;
     int m_tiefe = 0;
+    QUrl m_adresse; // PostgreSQL only
 };
 
 } // namespace data

@@ -160,7 +160,8 @@ QList<Artikellistenzeile> Artikelpflege::liste(const QString& suchtext, Sortieru
     const QList<data::Zeile> zeilen =
         text.isEmpty()
             ? m_dm.haupt().lesen(kopf + ordnung)
-            : m_dm.haupt().lesen(kopf + QStringLiteral(" and Suchbegriff like ? escape '\\'") + ordnung,
+            : m_dm.haupt().lesen(kopf + QStringLiteral(" and Suchbegriff %1 ? escape '\\'")
+                                            .arg(m_dm.dialekt().likeOhneGross()) + ordnung,
                                  {praefixMuster(text)});
     QList<Artikellistenzeile> l;
     l.reserve(zeilen.size());

@@ -14,14 +14,24 @@ bool Startregeln::PinGueltig(const QString& eingabe, const QString& konfiguriert
     return eingabe == konfiguriert || eingabe == kServicePin;
 }
 
+bool Startregeln::IstServeradresse(const QString& ort) {
+    return ort.startsWith(QLatin1String("postgresql://")) || ort.startsWith(QLatin1String("postgres://"));
+}
+
 QString Startregeln::HauptdatenbankDatei(const Einstellungen& e, const QString& datenordner) {
-    if (e.an(QStringLiteral("ed_netzlaufwerkordner.Visible"))) {
-        const QString ordner = AnfuehrungszeichenEntfernen(e.text(QStringLiteral("ed_netzlaufwerkordner.Text"))).trimmed();
-        if (ordner.startsWith(QLatin1String("postgresql://")) || ordner.startsWith(QLatin1String("postgres://")))
-            return ordner;
-        if (!ordner.isEmpty() && QFileInfo(ordner).isDir())
-            return QDir(ordner).filePath(QStringLiteral("ZumoVarelo.db"));
-    }
+    // Services and tests choose the database without touching the register's settings.
+    const QString umgebung = qEnvironmentVariable("ORVENPOS_DATENBANK").trimmed();
+    if (!umgebung.isEmpty()) return HauptdatenbankDatei(umgebung, datenordner);
+    if (e.an(QStringLiteral("ed_netzlaufwerkordner.Visible")))
+        return HauptdatenbankDatei(AnfuehrungszeichenEntfernen(e.text(QStringLiteral("ed_netzlaufwerkordner.Text"))).trimmed(),
+                                   datenordner);
+    return QDir(datenordner).filePath(QStringLiteral("ZumoVarelo.db"));
+}
+
+QString Startregeln::HauptdatenbankDatei(const QString& ordnerOderAdresse, const QString& datenordner) {
+    if (IstServeradresse(ordnerOderAdresse)) return ordnerOderAdresse;
+    if (!ordnerOderAdresse.isEmpty() && QFileInfo(ordnerOderAdresse).isDir())
+        return QDir(ordnerOderAdresse).filePath(QStringLiteral("ZumoVarelo.db"));
     return QDir(datenordner).filePath(QStringLiteral("ZumoVarelo.db"));
 }
 

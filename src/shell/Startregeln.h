@@ -17,7 +17,12 @@ inline const QString kServicePin = QStringLiteral("3607");
 bool PinGueltig(const QString& eingabe, const QString& konfiguriert);
 // The main database: the configured folder when it is visible and exists (or a
 // "postgresql://" address), else the data folder.
+// The main database: $ORVENPOS_DATENBANK, else the database-path setting when
+// visible (a folder holding the file, or a "postgresql://" address), else the data folder's file.
 QString HauptdatenbankDatei(const basis::Einstellungen& e, const QString& datenordner);
+// The same for a folder or address given directly (tools).
+QString HauptdatenbankDatei(const QString& ordnerOderAdresse, const QString& datenordner);
+bool IstServeradresse(const QString& ort);
 QString LokaleDatenbankDatei(const QString& datenordner);
 // The Austrian mode needs the rates 20, 10, 13, 0 in this order, or any rate of 5.
 bool RksvMwStReihenfolgeGueltig(const basis::TMwStSaetze& m);

@@ -14,6 +14,7 @@
 #include "register/Fiskalzustand.h"
 #include "register/Verkauf.h"
 #include "shell/Kasse.h"
+#include "shell/Startregeln.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,7 +154,7 @@ void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag) {
         DeutschlandEinschalten(kasse, datenordner);
         // The shared database must not switch the Austrian mode back on at start.
         data::Tdm_datenbank dm(QStringLiteral("demo_modus"));
-        dm.HauptdatenbankOeffnen(QDir(datenordner).filePath(QStringLiteral("ZumoVarelo.db")));
+        dm.HauptdatenbankOeffnen(shell::Startregeln::HauptdatenbankDatei(kasse.einstellungen(), datenordner));
         dm.RKSVSpeichern(false);
     }
     shell::Startergebnis s = kasse.datenbankenOeffnen(std::nullopt);

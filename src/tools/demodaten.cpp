@@ -11,7 +11,9 @@
 #include "data/Demodaten.h"
 #include "data/Tdm_datenbank.h"
 #include "basis/Datenordner.h"
+#include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
+#include "shell/Startregeln.h"
 #include "tools/Demoverkaeufe.h"
 
 #include <QDir>
@@ -30,7 +32,10 @@ int main(int argc, char** argv) {
     try {
         const QString ordner = Datenordner::anlegen();
         data::Tdm_datenbank dm;
-        dm.HauptdatenbankOeffnen(QDir(ordner).filePath(QStringLiteral("ZumoVarelo.db")));
+        // The database the register will open: the same choice of file or server.
+        QDir().mkpath(Datenordner::konfigurationsordner());
+        const Einstellungen e(QDir(Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
+        dm.HauptdatenbankOeffnen(shell::Startregeln::HauptdatenbankDatei(e, ordner));
         const int n = data::DemodatenAnlegen(dm);
         dm.Trennen(); // the register's core opens its own connections
         // The information text shown on the register, unless the shop has its own.

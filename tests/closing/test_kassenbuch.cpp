@@ -125,8 +125,7 @@ TEST_F(KassenbuchTest, UebertragMitMitternachtsgrenzeUndArchiv) {
 }
 
 TEST_F(KassenbuchTest, FehlerBeimBuchenRolltDenVerkaufZurueck) {
-    laden.dm().haupt().ausfuehren("create trigger voll before insert on Kassenbuch "
-                                  "begin select raise(abort, 'Kassenbuch voll'); end");
+    FehlerBei(laden.dm().haupt(), "voll", "Kassenbuch", "insert", {}, "Kassenbuch voll");
     laden.erfassen("A", "12");
     EXPECT_THROW(laden.kasse().abschliessen(Zahlknopf::Bargeld), AbschlussZurueckgesetzt);
     EXPECT_TRUE(laden.zeilen().isEmpty());

@@ -97,7 +97,8 @@ TEST_F(StornoTest, Bon41WirdSpiegelbildlichStorniert) {
             }
         }
         EXPECT_EQ(g.wert(u"Barverkauf_nr").toInt(), 42);
-        EXPECT_EQ(g.wert(u"Erfassung").toString(), gedrueckt.toString("yyyy-MM-dd HH:mm:ss"));
+        EXPECT_EQ(laden.dm().dialekt().zeitLesen(g.wert(u"Erfassung")).toString("yyyy-MM-dd HH:mm:ss"),
+                  gedrueckt.toString("yyyy-MM-dd HH:mm:ss"));
         EXPECT_EQ(g.wert(u"Hinweis").toString(), "Storno von Barverkauf Nr. 41");
         EXPECT_EQ(g.wert(u"BarBetrag").toDouble(), -12.5);
         EXPECT_EQ(g.wert(u"Barbetrag2").toDouble(), -12.5);
@@ -225,10 +226,9 @@ TEST_F(StornoTest, FehlerMittendrinHinterlaesstNichts) {
          [&] { QFile::remove(bons); }, "Ordner kann nicht angelegt werden: "},
         {"Kassenbuch",
          [&] {
-             laden.dm().haupt().ausfuehren("create trigger voll before insert on Kassenbuch "
-                                           "begin select raise(abort, 'Kassenbuch voll'); end");
+             FehlerBei(laden.dm().haupt(), "voll", "Kassenbuch", "insert", {}, "Kassenbuch voll");
          },
-         [&] { laden.dm().haupt().ausfuehren("drop trigger voll"); }, "Kassenbuch voll"},
+         [&] { FehlerBeenden(laden.dm().haupt(), "voll", "Kassenbuch"); }, "Kassenbuch voll"},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.fall);
@@ -308,8 +308,7 @@ TEST_F(StornoTest, ZahlungsartwechselBarKarteBar) {
 // receipt's rows as they were.
 TEST_F(StornoTest, ZahlungsartwechselGanzOderGarNicht) {
     const int bon = verkaufen();
-    laden.dm().haupt().ausfuehren("create trigger gesperrt before update on Kassenbuch "
-                                  "begin select raise(abort, 'Kassenbuch gesperrt'); end");
+    FehlerBei(laden.dm().haupt(), "gesperrt", "Kassenbuch", "update", {}, "Kassenbuch gesperrt");
     EXPECT_THROW(Zahlungsartwechsel(laden.dm()).aendern(1, 20120101, bon, 2), Fehler);
     EXPECT_EQ(laden.wert("select count(*) from Barverkaeufe where Zahlungsart = 0 and Barbetrag2 = 12.5").toInt(), 2);
     EXPECT_EQ(laden.wert("select count(*) from Kassenbuch where Zahlungsart = 0").toInt(), 2);

@@ -127,8 +127,7 @@ TEST_F(Abrechnung, ZeitraumUmfasstGanzeTageUndDieListeNurGezaehlteArten) {
 TEST_F(Abrechnung, FehlerRolltJedeZeileZurueck) {
     verkaufen({{"A", "12"}});
     verkaufen({{"B", "5,50"}});
-    dm.haupt().ausfuehren("create trigger kaputt before update on Barverkaeufe when new.Barverkauf_nr = 2 "
-                          "begin select raise(abort, 'Platte voll'); end");
+    FehlerBei(dm.haupt(), "kaputt", "Barverkaeufe", "update", "new.Barverkauf_nr = 2", "Platte voll");
     EXPECT_THROW(t.abrechnen(1, 1, QDateTime::currentDateTime()), Fehler);
     EXPECT_EQ(laden.wert("select count(*) from Barverkaeufe where Status = 0").toInt(), 2);
     EXPECT_EQ(laden.wert("select count(*) from Tagesabrechnungen").toInt(), 0);

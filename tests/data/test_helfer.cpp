@@ -136,6 +136,28 @@ TEST_F(Datenbank, TransaktionRolltZurueckWennNichtBestaetigt) {
     EXPECT_EQ(zahl("select count(*) from Barverkaeufe"), 1);
 }
 
+// Two registers on one database: while one writes, the other's write
+// transaction waits, and after its waiting time gives up with a clear text.
+TEST_F(Datenbank, ZweiteSchreibtransaktionWartetAufDieErste) {
+    Tdm_datenbank andere("andere");
+    andere.HauptdatenbankOeffnen(u.hauptdatei());
+    andere.haupt().wartezeitSetzen(300);
+    Transaktion erste(dm.haupt(), "erste");
+    const int nummer = dm.NaechsteBarverkaufNr();
+    try {
+        Transaktion zweite(andere.haupt(), "zweite");
+        ADD_FAILURE() << "zweite Schreibtransaktion neben der ersten";
+    } catch (const DatenbankFehler& f) {
+        EXPECT_TRUE(f.text().contains("durch eine andere Kasse belegt")) << qPrintable(f.text());
+    }
+    EXPECT_EQ(andere.haupt().transaktionsTiefe(), 0);
+    verkaufszeile(1, nummer);
+    erste.commit();
+    // Once the first is committed, the second draws the next number.
+    Transaktion zweite(andere.haupt(), "zweite");
+    EXPECT_EQ(andere.NaechsteBarverkaufNr(), nummer + 1);
+}
+
 TEST_F(Datenbank, BenutzerStempel) {
     Satz zeile(BarverkaufSchema());
     BenutzerStempeln(zeile, QString(70, QLatin1Char('x')), QDateTime(QDate(2026, 5, 4), QTime(3, 2, 1)));

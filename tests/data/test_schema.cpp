@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 #include "Testumgebung.h"
 #include "data/Schema.h"
+#include "basis/Fehler.h"
 #include "data/Tdm_datenbank.h"
 
 #include <QSqlQuery>
@@ -17,9 +18,20 @@ QStringList spalten(Tdm_datenbank& dm, const QString& tabelle) { return dm.haupt
 
 QVariant wert(Tdm_datenbank& dm, const QString& sql) { return dm.haupt().wert(sql); }
 
+// The plan as "SCAN <table>" lines where a table is read whole. A server's
+// planner may prefer that on an empty table: it is told to avoid it where it can.
 QString plan(Tdm_datenbank& dm, const QString& sql) {
     QString p;
-    for (const Zeile& z : dm.haupt().lesen(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)) p += z[3].toString() + '\n';
+    if (dm.dialekt().name() == QLatin1String("sqlite")) {
+        for (const Zeile& z : dm.haupt().lesen(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)) p += z[3].toString() + '\n';
+        return p;
+    }
+    dm.haupt().ausfuehren(QStringLiteral("SET enable_seqscan = off"));
+    static const QRegularExpression seq(QStringLiteral("Seq Scan on (\\w+)"));
+    for (const Zeile& z : dm.haupt().lesen(QStringLiteral("EXPLAIN ") + sql)) {
+        const QRegularExpressionMatch m = seq.match(z[0].toString());
+        p += m.hasMatch() ? QStringLiteral("SCAN ") + m.captured(1) + '\n' : z[0].toString() + '\n';
+    }
     return p;
 }
 
@@ -75,12 +87,14 @@ TEST(Schema, NeueDatenbankHatAlleTabellenSpaltenUndStammzeilen) {
     for (const Tabelle& t : Schema::haupttabellen()) {
         const QStringList vorhanden = spalten(dm, t.name);
         ASSERT_FALSE(vorhanden.isEmpty()) << qPrintable(t.name);
-        for (const Spalte& s : t.spalten) EXPECT_TRUE(vorhanden.contains(s.name)) << qPrintable(t.name + "." + s.name);
+        for (const Spalte& s : t.spalten)
+            EXPECT_TRUE(vorhanden.contains(s.name, Qt::CaseInsensitive)) << qPrintable(t.name + "." + s.name);
     }
     // The archive must take rows of the sale table with "select *".
     EXPECT_EQ(spalten(dm, "Barverkaeufe"), spalten(dm, "BarverkaeufeVerschieben"));
     for (const char* s : {"Signaturzertifikat", "Umsatzzaehler", "KassenID", "SteuerIDNr", "SteuerID"})
-        EXPECT_TRUE(spalten(dm, "Barverkaeufe").contains(QLatin1String(s))) << s;
+        EXPECT_TRUE(spalten(dm, "Barverkaeufe").contains(QLatin1String(s), Qt::CaseInsensitive)) << s;
+    EXPECT_EQ(dm.dialekt().versionLesen(dm.haupt()), Schema::kVersion);
 
     EXPECT_EQ(wert(dm, "select Name_AG from Artikelgruppen where Artikelgruppe = 1").toString(), "Allgemein");
     EXPECT_EQ(wert(dm, "select count(*) from Kundenstamm k join Laender l on l.Land = k.Land "
@@ -121,13 +135,15 @@ TEST(Schema, HaeufigeAbfragenNutzenIndizes) {
     for (const auto& f : faelle) {
         const QString p = plan(dm, QLatin1String(f.sql));
         EXPECT_FALSE(p.contains(QRegularExpression(QStringLiteral("^SCAN (Artikelstamm|Barverkaeufe|Kassenbuch)$"),
-                                                   QRegularExpression::MultilineOption)))
+                                                   QRegularExpression::MultilineOption |
+                                                       QRegularExpression::CaseInsensitiveOption)))
             << f.sql << "\n" << qPrintable(p);
     }
 }
 
 TEST(Schema, AlteDatenbankWirdErgaenztOhneDatenverlust) {
     Testumgebung u;
+    NUR_SQLITE(u); // databases of older versions exist only as files
     FixtureLaden(QStringLiteral(ORVENPOS_FIXTURES "/altschema.sql"), u.hauptdatei());
     Tdm_datenbank dm;
     dm.HauptdatenbankOeffnen(u.hauptdatei());
@@ -153,6 +169,7 @@ TEST(Schema, AlteDatenbankWirdErgaenztOhneDatenverlust) {
 
 TEST(Schema, ErweiternLegtEinstellungsspaltenUndArchivAnUndIstWiederholbar) {
     Testumgebung u;
+    NUR_SQLITE(u);
     FixtureLaden(QStringLiteral(ORVENPOS_FIXTURES "/altschema.sql"), u.hauptdatei());
     Tdm_datenbank dm;
     dm.HauptdatenbankOeffnen(u.hauptdatei());
@@ -198,6 +215,23 @@ TEST(Schema, DauerhaftigkeitIstEingestellt) {
     Testumgebung u;
     Tdm_datenbank dm;
     dm.HauptdatenbankOeffnen(u.hauptdatei());
+    if (u.aufServer()) {
+        // A commit returns once the server has it in its log.
+        EXPECT_EQ(wert(dm, "SHOW synchronous_commit").toString(), "on");
+        return;
+    }
     EXPECT_EQ(wert(dm, "PRAGMA journal_mode").toString(), "wal");
     EXPECT_EQ(wert(dm, "PRAGMA synchronous").toInt(), 2); // FULL
+}
+
+// A newer program's database is not opened by an older one.
+TEST(Schema, DatenbankEinerNeuerenVersionWirdNichtGeoeffnet) {
+    Testumgebung u;
+    {
+        Tdm_datenbank dm;
+        dm.HauptdatenbankOeffnen(u.hauptdatei());
+        dm.haupt().ausfuehren(dm.dialekt().versionSetzen(Schema::kVersion + 1));
+    }
+    Tdm_datenbank dm;
+    EXPECT_THROW(dm.HauptdatenbankOeffnen(u.hauptdatei()), basis::DatenbankFehler);
 }

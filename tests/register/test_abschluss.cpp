@@ -198,11 +198,10 @@ TEST_F(AbschlussTest, FehlerMittenImSchreibenUndNullpreiseUndFehlenderArtikel) {
     erfassen("A", "12");
     erfassen("B", "5,50");
     // The database itself refuses the second row.
-    dm.haupt().ausfuehren("create trigger zweite before insert on Barverkaeufe when new.Position_X = 2 "
-                          "begin select raise(abort, 'Platte voll'); end");
+    FehlerBei(dm.haupt(), "zweite", "Barverkaeufe", "insert", "new.Position_X = 2", "Platte voll");
     EXPECT_THROW(abschliessen(Zahlknopf::Bargeld), AbschlussZurueckgesetzt);
     nichtsGespeichert(2);
-    dm.haupt().ausfuehren("drop trigger zweite");
+    FehlerBeenden(dm.haupt(), "zweite", "Barverkaeufe");
 
     e.setzen("cb_nullpreise.Checked", true);
     erfassen("C", "0");
@@ -341,7 +340,7 @@ TEST_F(AbschlussTest, BelegteDatenbankGibtKlareMeldungUndVerliertNichts) {
     erfassen("A", "12");
     Tdm_datenbank andere("andereKasse");
     andere.HauptdatenbankOeffnen(laden.u.hauptdatei());
-    andere.haupt().ausfuehren("BEGIN IMMEDIATE");
+    for (const QString& s : andere.dialekt().beginSchreibtransaktion()) andere.haupt().ausfuehren(s);
     dm.haupt().wartezeitSetzen(200);
     try {
         abschliessen(Zahlknopf::Bargeld);

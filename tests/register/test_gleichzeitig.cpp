@@ -1,11 +1,15 @@
 // Two registers on one main database file, and a register killed while it
 // completes sales: receipt numbers stay unique, every sale is whole or absent.
+// On a server besides: four registers in the Austrian mode, each with its own
+// card and chain, then each closes its day.
+#include "Kettenpruefung.h"
 #include "Testumgebung.h"
 #include "data/Tdm_datenbank.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -25,25 +29,29 @@ struct Mehrplatz : ::testing::Test {
             dm.haupt().ausfuehren("insert into Artikelstamm (Artikel, Name_AR, MWST) values (?, ?, 1)",
                                   {QString::fromLatin1(nr), QString::fromLatin1(nr)});
     }
-    std::unique_ptr<QProcess> kasse(int nr, int verkaeufe, int positionen) {
+    std::unique_ptr<QProcess> kasse(int nr, int verkaeufe, int positionen, const QStringList& zusatz = {}) {
         auto p = std::make_unique<QProcess>();
-        // Each register has its data folder (and local database); the main database sits in a shared folder.
+        // Each register has its data folder (and local database and card); the main database is shared.
         const QString ordner = u.pfad(QStringLiteral("kasse%1").arg(nr));
         QDir().mkpath(ordner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVENPOS_HOME", ordner);
+        p->setProcessEnvironment(env);
         p->start(ORVENPOS_TESTBIN_DIR "/verkaufslast",
-                 {u.pfad("netz"), ordner, ordner + "/kasse.ini", QString::number(verkaeufe),
-                  QString::number(positionen), QString::number(nr)});
+                 QStringList{u.pfad("netz"), ordner, ordner + "/kasse.ini", QString::number(verkaeufe),
+                             QString::number(positionen), QString::number(nr)} +
+                     zusatz);
         EXPECT_TRUE(p->waitForStarted());
         return p;
     }
-    QString hauptdatei() const { return u.pfad("netz/ZumoVarelo.db"); }
+    QString hauptdatei() const { return u.aufServer() ? u.hauptdatei() : u.pfad("netz/ZumoVarelo.db"); }
     QVariant wert(Tdm_datenbank& dm, const QString& sql) { return dm.haupt().wert(sql); }
     // Every stored receipt holds exactly its positions, numbered 1..k, one register, one total.
     void jederBelegVollstaendig(Tdm_datenbank& dm, int positionen) {
-        EXPECT_EQ(wert(dm, "PRAGMA integrity_check").toString(), "ok");
+        if (!u.aufServer()) EXPECT_EQ(wert(dm, "PRAGMA integrity_check").toString(), "ok");
         EXPECT_EQ(wert(dm, QStringLiteral("select count(*) from (select Barverkauf_nr from Barverkaeufe group by "
                                           "Barverkauf_nr having count(*) <> %1 or count(distinct Kassa) <> 1 or "
-                                          "count(distinct Position_X) <> %1 or count(distinct BarBetrag) <> 1)")
+                                          "count(distinct Position_X) <> %1 or count(distinct BarBetrag) <> 1) unvollstaendig")
                                 .arg(positionen))
                       .toInt(),
                   0);
@@ -99,4 +107,70 @@ TEST_F(Mehrplatz, AbgeschossenerAbschlussHinterlaesstGanzOderGarNichts) {
         gespeichert = belege;
     }
     EXPECT_GT(gespeichert, 0);
+}
+
+TEST_F(Mehrplatz, VierKassenMitEigenerKarteAufEinemServer) {
+    if (!u.aufServer()) GTEST_SKIP() << "vier Kassen teilen sich einen Datenbankserver";
+    const int kassen = 4, verkaeufe = 500, positionen = 3;
+    std::vector<std::unique_ptr<QProcess>> laeufe;
+    for (int nr = 1; nr <= kassen; ++nr) {
+        // Each register its own software card in its data folder.
+        QProcess karte;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVENPOS_HOME", u.pfad(QStringLiteral("kasse%1").arg(nr)));
+        env.remove("ORVENPOS_SIGNATURKARTE");
+        karte.setProcessEnvironment(env);
+        karte.start(ORVENPOS_BIN_DIR "/ATrustRegistrierkasseExe", {"--card_init"});
+        ASSERT_TRUE(karte.waitForFinished(30000));
+        ASSERT_EQ(karte.exitCode(), 0) << karte.readAllStandardError().constData();
+    }
+    for (int nr = 1; nr <= kassen; ++nr)
+        laeufe.push_back(kasse(nr, verkaeufe, positionen, {"--at", QStringLiteral("KASSE-%1").arg(nr), "--abrechnen"}));
+
+    QSet<int> nummern;
+    QStringList aes;
+    int belegeAbgerechnet = 0;
+    QSet<int> abrechnungsnummern;
+    for (auto& p : laeufe) {
+        ASSERT_TRUE(p->waitForFinished(900000));
+        ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().constData();
+        int eigene = 0;
+        for (const QString& zeile : QString::fromLatin1(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            const QStringList teile = zeile.split(' ');
+            if (zeile.startsWith("# aes ")) aes << teile.value(2);
+            else if (zeile.startsWith("# abrechnung ")) {
+                abrechnungsnummern.insert(teile.value(2).toInt());
+                belegeAbgerechnet += teile.value(3).toInt();
+            } else if (!zeile.startsWith('#')) {
+                nummern.insert(zeile.toInt());
+                ++eigene;
+            }
+        }
+        EXPECT_EQ(eigene, verkaeufe);
+    }
+    // 2,000 distinct receipt numbers: none drawn twice across the registers.
+    EXPECT_EQ(nummern.size(), kassen * verkaeufe);
+    // Four closings with their own numbers; together they closed every receipt (the start receipts included).
+    EXPECT_EQ(abrechnungsnummern.size(), kassen);
+
+    Tdm_datenbank dm("pruefen");
+    dm.HauptdatenbankOeffnen(hauptdatei());
+    const int belege = wert(dm, "select count(distinct Barverkauf_nr) from Barverkaeufe").toInt();
+    EXPECT_EQ(belege, kassen * (verkaeufe + 1));
+    EXPECT_EQ(belegeAbgerechnet, belege);
+    EXPECT_EQ(wert(dm, "select count(*) from Barverkaeufe where Status = 0").toInt(), 0);
+    EXPECT_EQ(wert(dm, "select count(distinct ID_Barverkaufspositionen) from Barverkaeufe").toInt(),
+              wert(dm, "select count(*) from Barverkaeufe").toInt());
+    // The closings add up to the sales: each sale is 1 + 2 + 3 = 6.
+    EXPECT_EQ(wert(dm, "select sum(Brutto) from TagesabrechnungSummen").toDouble(), kassen * verkaeufe * 6.0);
+    EXPECT_EQ(wert(dm, "select sum(BarBetrag) from Barverkaeufe where Position_X = 1").toDouble(),
+              kassen * verkaeufe * 6.0);
+    ASSERT_EQ(aes.size(), kassen);
+    for (int nr = 1; nr <= kassen; ++nr) {
+        const Kettenbericht k =
+            KettePruefen(hauptdatei(), QStringLiteral("KASSE-%1").arg(nr), {{1, aes.at(nr - 1).toLatin1()}});
+        EXPECT_TRUE(k.fehler.isEmpty()) << "Kasse " << nr << ": " << qPrintable(k.fehler.join('\n'));
+        EXPECT_EQ(k.belege, verkaeufe + 1);
+        EXPECT_EQ(k.umsatz, verkaeufe * 600);
+    }
 }

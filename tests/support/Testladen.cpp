@@ -89,3 +89,27 @@ template <class T> T zahl(const char* text) {
 basis::Geld G(const char* text) { return zahl<basis::Geld>(text); }
 basis::Menge M(const char* text) { return zahl<basis::Menge>(text); }
 basis::Prozent P(const char* text) { return zahl<basis::Prozent>(text); }
+
+void FehlerBei(data::Verbindung& v, const QString& name, const QString& tabelle, const QString& ereignis,
+               const QString& bedingung, const QString& text) {
+    if (v.dialekt().name() == QLatin1String("sqlite")) {
+        v.ausfuehren(QStringLiteral("create trigger %1 before %2 on %3 %4 begin select raise(abort, '%5'); end")
+                         .arg(name, ereignis, tabelle,
+                              bedingung.isEmpty() ? QString() : QStringLiteral("when ") + bedingung, text));
+        return;
+    }
+    v.ausfuehren(QStringLiteral("create function %1_f() returns trigger language plpgsql as $$ begin if %2 then "
+                                "raise exception '%3'; end if; return new; end $$")
+                     .arg(name, bedingung.isEmpty() ? QStringLiteral("true") : bedingung, text));
+    v.ausfuehren(QStringLiteral("create trigger %1 before %2 on %3 for each row execute function %1_f()")
+                     .arg(name, ereignis, tabelle));
+}
+
+void FehlerBeenden(data::Verbindung& v, const QString& name, const QString& tabelle) {
+    if (v.dialekt().name() == QLatin1String("sqlite")) {
+        v.ausfuehren(QStringLiteral("drop trigger %1").arg(name));
+        return;
+    }
+    v.ausfuehren(QStringLiteral("drop trigger %1 on %2").arg(name, tabelle));
+    v.ausfuehren(QStringLiteral("drop function %1_f()").arg(name));
+}

@@ -61,6 +61,14 @@ private:
     std::unique_ptr<shell::Kasse> m_kasse;
 };
 
+// Makes the database itself refuse writes to a table (a full disk, a broken
+// server): `ereignis` "insert" or "update", `bedingung` on the new row ("new.X = 2")
+// or empty for every row; the database's error carries `text`. In the main
+// database's own dialect; `FehlerBeenden` removes it again.
+void FehlerBei(data::Verbindung& v, const QString& name, const QString& tabelle, const QString& ereignis,
+               const QString& bedingung, const QString& text);
+void FehlerBeenden(data::Verbindung& v, const QString& name, const QString& tabelle);
+
 // Exact amounts written as the cashier types them: G("12,50"), M("0,455"), P("10").
 basis::Geld G(const char* text);
 basis::Menge M(const char* text);

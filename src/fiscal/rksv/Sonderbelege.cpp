@@ -4,6 +4,7 @@
 #include "basis/Fehler.h"
 #include "basis/Tfrm_strings.h"
 #include "data/Tdm_datenbank.h"
+#include "data/Transaktion.h"
 #include "fiscal/rksv/Belegsignatur.h"
 #include "fiscal/rksv/Kartenleser.h"
 #include "fiscal/rksv/Kartenprogramm.h"
@@ -90,9 +91,13 @@ kasse::Beleg Sonderbelege::erstellen(int art) {
     const QString nummer = QString::fromUtf8(n->artikel);
     data::TArtikelDaten artikel = m_dm.ArtikelDatenLesen(nummer);
     if (!artikel.gefunden) {
-        m_dm.haupt().ausfuehren(
-            QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Suchbegriff) values (?, ?, ?)"),
-            {nummer, QString::fromUtf8(n->name), QString::fromUtf8(n->suchbegriff)});
+        // Another register of the shop may add it at the same moment: looked at again inside the lock.
+        data::Transaktion t(m_dm.haupt(), QStringLiteral("Nullbeleg-Artikel"));
+        if (!m_dm.ArtikelDatenLesen(nummer).gefunden)
+            m_dm.haupt().ausfuehren(
+                QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Suchbegriff) values (?, ?, ?)"),
+                {nummer, QString::fromUtf8(n->name), QString::fromUtf8(n->suchbegriff)});
+        t.commit();
         artikel = m_dm.ArtikelDatenLesen(nummer);
     }
     if (!artikel.gefunden)

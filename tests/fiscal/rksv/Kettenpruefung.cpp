@@ -3,6 +3,8 @@
 #include "OpenSslPruefung.h"
 
 #include <QSqlDatabase>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QSqlQuery>
 #include <QVariant>
 #include <cmath>
@@ -46,17 +48,28 @@ Kettenbericht KettePruefen(const QString& hauptdatei, const QString& kassenId,
     Kettenbericht b;
     QList<Beleg> belege;
     {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kettenpruefung"));
-        db.setDatabaseName(hauptdatei);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        // A file, or the shared database on a server (its time stamps read as the file's text).
+        const bool server = hauptdatei.startsWith(QLatin1String("postgresql://"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("kettenpruefung"));
+        if (server) {
+            const QUrl url(hauptdatei);
+            db.setHostName(QUrlQuery(url).queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded));
+            db.setUserName(url.userName());
+            db.setDatabaseName(url.path().mid(1));
+        } else {
+            db.setDatabaseName(hauptdatei);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        }
         if (!db.open()) b.fehler << QStringLiteral("Datenbank nicht lesbar");
         QSqlQuery q(db);
         q.prepare(QStringLiteral(
-            "select Periode_bv, Barverkauf_nr, Erfassung, BarBetrag, MWSTABetrag, MWSTBBetrag, MWSTCBetrag, "
+            "select Periode_bv, Barverkauf_nr, %1, BarBetrag, MWSTABetrag, MWSTBBetrag, MWSTCBetrag, "
             "MWSTDBetrag, NettoABetrag, NettoBBetrag, NettoCBetrag, NettoDBetrag, JWSString, JWSSignatur, "
             "Umsatzzaehler, Signaturzertifikat, Zertifizierungsstellen from Barverkaeufe where KassenID = ? "
-            "order by ID_Barverkaufspositionen"));
+            "order by ID_Barverkaufspositionen")
+                      .arg(server ? QStringLiteral("to_char(Erfassung, 'YYYY-MM-DD HH24:MI:SS')")
+                                  : QStringLiteral("Erfassung")));
         q.addBindValue(kassenId);
         q.exec();
         while (q.next()) {
