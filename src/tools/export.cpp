@@ -3,6 +3,7 @@
 //   orvenpos-export dsfinvk --von YYYY-MM-DD --bis YYYY-MM-DD [--ordner DIR]
 //   orvenpos-export dep --von YYYY-MM-DD --bis YYYY-MM-DD [--datei FILE]
 //   orvenpos-export krypto --datei FILE
+//   orvenpos-export umzug --nach postgresql://... [--von DATEI]
 // Exit 0 when written and checked; 1 on an error, 2 on a wrong call, 3 when
 // the files were written but their check found a fault (the report says which).
 #include "basis/Datenordner.h"
@@ -14,6 +15,7 @@
 #include "fiscal/tse/Betrieb.h"
 #include "fiscal/tse/TTSESwissBit.h"
 #include "shell/Startregeln.h"
+#include "tools/Umzug.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +28,8 @@ int aufruf(const char* text) {
                  "%s\n"
                  "Aufruf: orvenpos-export dsfinvk --von JJJJ-MM-TT --bis JJJJ-MM-TT [--ordner ORDNER]\n"
                  "        orvenpos-export dep --von JJJJ-MM-TT --bis JJJJ-MM-TT [--datei DATEI]\n"
-                 "        orvenpos-export krypto --datei DATEI\n",
+                 "        orvenpos-export krypto --datei DATEI\n"
+                 "        orvenpos-export umzug --nach postgresql://... [--von DATEI]\n",
                  text);
     return 2;
 }
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments().mid(1);
     const QString art = a.value(0);
+    if (art == QLatin1String("umzug")) return umzug::befehl(a.mid(1));
     if (art != QLatin1String("dsfinvk") && art != QLatin1String("dep") && art != QLatin1String("krypto"))
         return aufruf("Unbekannter Export.");
     QDate von, bis;
