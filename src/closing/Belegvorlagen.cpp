@@ -16,7 +16,8 @@ static void eingebauteVorlagenLaden() {
 namespace closing {
 
 namespace {
-const Vorlage kAlle[] = {Vorlage::Bon80, Vorlage::Bon58, Vorlage::Ticket};
+const Vorlage kAlle[] = {Vorlage::Bon80,           Vorlage::Bon58,           Vorlage::Ticket,
+                         Vorlage::Tagesabrechnung, Vorlage::TagesabrechnungW, Vorlage::Artikeljournal};
 }
 
 Belegvorlagen::Belegvorlagen(data::Tdm_datenbank& dm, const QString& reportordner,
@@ -33,8 +34,20 @@ QString Belegvorlagen::dateiname(Vorlage v) {
         return QStringLiteral("EpsonBon58.json");
     case Vorlage::Ticket:
         return QStringLiteral("Ticket.json");
+    case Vorlage::Tagesabrechnung:
+        return QStringLiteral("Tagesabrechnung_bonformat.json");
+    case Vorlage::TagesabrechnungW:
+        return QStringLiteral("Tagesabrechnung_w_bonformat.json");
+    case Vorlage::Artikeljournal:
+        return QStringLiteral("Artikeljournal.json");
     }
     return {};
+}
+
+std::optional<Vorlage> Belegvorlagen::vorlageVon(const QString& name) {
+    for (Vorlage v : kAlle)
+        if (dateiname(v) == name) return v;
+    return std::nullopt;
 }
 
 QByteArray Belegvorlagen::eingebaut(Vorlage v) {

@@ -163,7 +163,9 @@ void KassenSeite::kartenleserAnzeigen() {
 
 void KassenSeite::anleitungAnzeigen() {
     // A copy: the register's narrow view must not re-wrap the editor's document.
+    QTextDocument* alt = m_anleitung->document();
     m_anleitung->setDocument(m_kasse.informationstext().clone(m_anleitung));
+    if (alt && alt->parent() == m_anleitung) alt->deleteLater();
 }
 
 QWidget* KassenSeite::erfassungsbereich() {
@@ -518,6 +520,11 @@ void KassenSeite::starten() {
     knoepfeAnzeigen();
     m_grid->setFocus();
     btn_neuerbarverkaufClick();
+}
+
+void KassenSeite::betreten() {
+    m_kasse.informationstextSpeichern();
+    anleitungAnzeigen();
 }
 
 void KassenSeite::barcodeFokus() {

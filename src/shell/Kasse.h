@@ -1,5 +1,6 @@
 #pragma once
 #include "basis/Anwendung.h"
+#include "closing/Tagesabrechnung.h"
 #include "register/Abschluss.h"
 
 #include <QObject>
@@ -15,6 +16,7 @@ namespace closing {
 class Belegvorlagen;
 class Bondruck;
 class Bondrucker;
+class Kassenschnitt;
 } // namespace closing
 namespace data {
 class Tdm_datenbank;
@@ -74,6 +76,11 @@ public:
     // Looks the receipt printer up again; a new problem goes into the audit log once.
     void druckerPruefen();
     const QString& datenordner() const { return m_datenordner; }
+    // "KASSE ABRECHNEN" of this register at `zeit`: the closing, then the card
+    // terminal's end-of-day (the port the card terminal plugs in), the cash
+    // counts back to 0. A failure comes back as the text to show.
+    closing::Tagesabrechnung::Lauf kasseAbrechnen(const QDateTime& zeit);
+    void kassenschnittSetzen(closing::Kassenschnitt* schnitt) { m_kassenschnitt = schnitt; }
     // The formatted information text: edited on the settings page, shown on the register.
     QTextDocument& informationstext() { return m_information; }
 
@@ -127,6 +134,7 @@ signals:
     std::unique_ptr<closing::Bondruck> m_bondruck;
     std::unique_ptr<closing::Bondrucker> m_bondrucker;
     std::unique_ptr<kasse::Abschluss> m_abschluss;
+    closing::Kassenschnitt* m_kassenschnitt = nullptr;
     QString m_druckerhinweis;
     bool m_druckerGeprueft = false;
     QTextDocument m_information;

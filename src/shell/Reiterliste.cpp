@@ -1,6 +1,8 @@
 // Which screens the main window shows, in their order. A screen that is not
 // built yet is an empty tab with its name and caption.
+#include "closing/AbrechnungsReiter.h"
 #include "closing/DruckerSeite.h"
+#include "closing/JournalReiter.h"
 #include "register/KassenSeite.h"
 #include "shell/EinstellungenSeite.h"
 #include "shell/Kasse.h"
@@ -42,9 +44,9 @@ private:
 QList<Reiterfabrik> Hauptreiter() {
     return {
         [](Kasse& k) { return new kasse::KassenSeite(k); },
-        leer("ts_tagesabrechnung", "Tagesabrechnungen"),
+        [](Kasse& k) { return new closing::AbrechnungsReiter(k); },
         leer("ts_kassenjournal", "Kassenbuch"),
-        leer("ts_journal", "Artikeljournal"),
+        [](Kasse& k) { return new closing::JournalReiter(k); },
         leer("ts_artikel", "Artikel anlegen"),
         [](Kasse& k) { return new EinstellungenReiter(k); },
         leer("ts_beschleunigen", "Kasse beschleunigen"),

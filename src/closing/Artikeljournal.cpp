@@ -1,0 +1,146 @@
+#include "closing/Artikeljournal.h"
+
+#include "data/Tdm_datenbank.h"
+
+#include <QHash>
+#include <algorithm>
+#include <numeric>
+
+using namespace basis;
+
+namespace closing {
+
+namespace {
+
+// Only what the grid, the totals and the report show. Left joins: a sale stays
+// in the journal when its article is deleted later.
+const QString kJournalSql = QStringLiteral(
+    "select g.Name_AG, b.Erfassung, b.Artikel, a.Name_AR, a.Einheit, b.Zusatztext1, b.Menge, b.Preis, b.Rabatt, "
+    "b.MwStProzent, b.Barverkauf_nr from Barverkaeufe b left join Artikelstamm a on a.Artikel = b.Artikel "
+    "left join Artikelgruppen g on g.Artikelgruppe = a.Artikelgruppe "
+    "where b.Firma = ? and b.Kassa = ? and b.Erfassung >= ? and b.Erfassung < ?");
+
+// The stored order: VAT rate, exhibitor, article, info text, time.
+bool gespeichertVor(const Journalzeile& a, const Journalzeile& b) {
+    if (a.MwStProzent != b.MwStProzent) return a.MwStProzent < b.MwStProzent;
+    if (const int c = QString::compare(a.Name_AG, b.Name_AG); c != 0) return c < 0;
+    if (const int c = QString::compare(a.Name_AR, b.Name_AR); c != 0) return c < 0;
+    if (const int c = QString::compare(a.Zusatztext1, b.Zusatztext1); c != 0) return c < 0;
+    return a.Erfassung < b.Erfassung;
+}
+
+// Names repeat on thousands of rows: keep one copy of each.
+class Texte {
+public:
+    QString operator()(const QVariant& v) {
+        if (v.isNull()) return {};
+        QString s = v.toString();
+        auto it = m_bekannt.constFind(s);
+        if (it != m_bekannt.cend()) return *it;
+        m_bekannt.insert(s, s);
+        return s;
+    }
+
+private:
+    QHash<QString, QString> m_bekannt;
+};
+
+} // namespace
+
+Geld JournalMwSt(Prozent satz, Geld betrag) {
+    const Geld netto = NettoAusBrutto(satz, betrag);
+    return Geld::roh(rundenHalbGerade(__int128(netto.wert()) * satz.wert(), 10000));
+}
+
+Journal JournalLesen(data::Tdm_datenbank& dm, const Journalfilter& f) {
+    Journal j;
+    QString sql = kJournalSql;
+    QVariantList werte{f.firma, f.kassa, f.von, f.bis};
+    if (f.gruppe != -1) {
+        sql += QStringLiteral(" and a.Artikelgruppe = ?");
+        werte << f.gruppe;
+    }
+    const data::SqlDialect& d = dm.dialekt();
+    Texte gruppen, artikel, namen, einheiten;
+    data::Cursor c = dm.haupt().cursor(sql, werte);
+    while (c.naechste()) {
+        Journalzeile z;
+        z.Name_AG = gruppen(c[0]);
+        z.Erfassung = d.zeitLesen(c[1]);
+        z.Artikel = artikel(c[2]);
+        // A deleted article shows its number.
+        z.Name_AR = c[3].isNull() ? z.Artikel : namen(c[3]);
+        z.Einheit = einheiten(c[4]);
+        z.Zusatztext1 = c[5].toString();
+        z.Menge = Menge::ausDouble(c[6].toDouble());
+        z.Betrag = PositionsBetrag(z.Menge, Geld::ausDouble(c[7].toDouble()), Prozent::ausDouble(c[8].toDouble()));
+        z.MwStProzent = Prozent::ausDouble(c[9].toDouble());
+        z.Barverkauf_nr = c[10].toInt();
+        j.gesamt += z.Betrag;
+        j.gesamtMwSt += JournalMwSt(z.MwStProzent, z.Betrag);
+        j.zeilen << std::move(z);
+    }
+    std::stable_sort(j.zeilen.begin(), j.zeilen.end(), gespeichertVor);
+    return j;
+}
+
+Journalfilter JournalZeitraum(int firma, int kassa, const QDate& vonDatum, const QTime& vonZeit, const QDate& bisDatum,
+                              const QTime& bisZeit, int gruppe) {
+    return Journalfilter{firma, kassa, QDateTime(vonDatum, vonZeit), QDateTime(bisDatum, bisZeit), gruppe};
+}
+
+QString Journalsortierung::feldname(Journalspalte s) {
+    switch (s) {
+    case Journalspalte::Aussteller: return QStringLiteral("Name_AG");
+    case Journalspalte::Erfassung: return QStringLiteral("erfassung");
+    case Journalspalte::Artikel: return QStringLiteral("Artikel");
+    case Journalspalte::Bezeichnung: return QStringLiteral("Name_AR");
+    case Journalspalte::Info: return QStringLiteral("Zusatztext1");
+    case Journalspalte::Menge: return QStringLiteral("Menge");
+    case Journalspalte::Betrag: return QStringLiteral("Betrag");
+    case Journalspalte::MwSt: return QStringLiteral("MwStProzent");
+    case Journalspalte::Nr: return QStringLiteral("Barverkauf_nr");
+    }
+    return {};
+}
+
+bool Journalsortierung::klicken(Journalspalte s) {
+    if (s == Journalspalte::Betrag) return false;
+    m_absteigend = m_spalte == s && !m_absteigend;
+    m_spalte = s;
+    return true;
+}
+
+QString Journalsortierung::text() const {
+    if (!m_spalte) return {};
+    return feldname(*m_spalte) + (m_absteigend ? QStringLiteral(" DESC") : QStringLiteral("  ASC"));
+}
+
+QVector<int> Journalsortierung::reihenfolge(const QVector<Journalzeile>& zeilen) const {
+    QVector<int> r(zeilen.size());
+    std::iota(r.begin(), r.end(), 0);
+    if (!m_spalte) return r;
+    auto vergleich = [s = *m_spalte](const Journalzeile& a, const Journalzeile& b) -> int {
+        auto drei = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
+        switch (s) {
+        case Journalspalte::Aussteller: return QString::compare(a.Name_AG, b.Name_AG);
+        case Journalspalte::Erfassung: return drei(a.Erfassung, b.Erfassung);
+        case Journalspalte::Artikel: return QString::compare(a.Artikel, b.Artikel);
+        case Journalspalte::Bezeichnung: return QString::compare(a.Name_AR, b.Name_AR);
+        case Journalspalte::Info: return QString::compare(a.Zusatztext1, b.Zusatztext1);
+        case Journalspalte::Menge: return drei(a.Menge, b.Menge);
+        case Journalspalte::Betrag: return drei(a.Betrag, b.Betrag);
+        case Journalspalte::MwSt: return drei(a.MwStProzent, b.MwStProzent);
+        case Journalspalte::Nr: return drei(a.Barverkauf_nr, b.Barverkauf_nr);
+        }
+        return 0;
+    };
+    const bool ab = m_absteigend;
+    std::stable_sort(r.begin(), r.end(), [&](int a, int b) {
+        const int c = vergleich(zeilen[a], zeilen[b]);
+        return ab ? c > 0 : c < 0;
+    });
+    return r;
+}
+
+} // namespace closing
