@@ -11,7 +11,8 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvenpos orvenpos-demodaten ATrustRegistrierkasseExe qrcode png2bmpcmd WormAPI
 BIN="$BUILD_DIR/bin"
 
-"$BIN/orvenpos-demodaten"
+# Four weeks of sales, each day closed: closings, journal and chart have something to show.
+"$BIN/orvenpos-demodaten" --verkaeufe 1120 --tage 28
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$BIN/orvenpos"

@@ -53,6 +53,13 @@ QTableView* liste(QAbstractItemModel* modell, const char* name, QWidget* eltern)
     return t;
 }
 
+// Columns as wide as their text (measured on the first rows); the last one takes the rest.
+void spaltenbreiten(QTableView* t, int spalten) {
+    QHeaderView* h = t->horizontalHeader();
+    h->setResizeContentsPrecision(20);
+    for (int i = 0; i < spalten; ++i) h->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+}
+
 QLineEdit* betragsfeld(const char* name, QWidget* eltern) {
     auto* f = benannt(new QLineEdit(eltern), name);
     f->setReadOnly(true);
@@ -98,8 +105,9 @@ AbrechnungsReiter::AbrechnungsReiter(shell::Kasse& k, QWidget* eltern)
     teiler->addWidget(abrechnungsBereich());
     teiler->addWidget(detailBereich());
     teiler->setStretchFactor(0, 4);
-    teiler->setStretchFactor(1, 3);
+    teiler->setStretchFactor(1, 4);
     teiler->setStretchFactor(2, 5);
+    teiler->setSizes({400, 400, 500});
     haupt->addWidget(teiler);
 }
 
@@ -110,6 +118,7 @@ QWidget* AbrechnungsReiter::heuteBereich() {
     auto* gruppe = new QGroupBox(QStringLiteral("BON's heute "), w);
     auto* g = new QVBoxLayout(gruppe);
     m_grTagesbons = liste(m_tagesbons, "gr_tagesbons", gruppe);
+    spaltenbreiten(m_grTagesbons, 3);
     g->addWidget(m_grTagesbons, 1);
     auto* summe = new QHBoxLayout;
     summe->addWidget(new QLabel(QStringLiteral("Gesamt"), gruppe));
@@ -169,6 +178,7 @@ QWidget* AbrechnungsReiter::abrechnungsBereich() {
     m_kassafilter->setVisible(false);
     g->addLayout(zeitraum);
     m_grAbrechnungen = liste(m_abrechnungen, "gr_tagesabrechnungen", gruppe);
+    spaltenbreiten(m_grAbrechnungen, 2);
     connect(m_grAbrechnungen->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { shell::sicher(this, [this] { abrechnungGewaehlt(); }); });
     g->addWidget(m_grAbrechnungen, 1);
@@ -197,6 +207,7 @@ QWidget* AbrechnungsReiter::detailBereich() {
     auto* gruppe = new QGroupBox(QStringLiteral("BON's zu Tagesabrechnung"), w);
     auto* g = new QVBoxLayout(gruppe);
     m_grDetails = liste(m_details, "gr_tagesabrechnung_details", gruppe);
+    spaltenbreiten(m_grDetails, 3);
     g->addWidget(m_grDetails, 1);
     auto* summe = new QHBoxLayout;
     summe->addWidget(new QLabel(QStringLiteral("Gesamt"), gruppe));
@@ -312,9 +323,9 @@ void AbrechnungsReiter::diagrammZeigen() {
         return;
     }
     m_diagramm->zeigen(groesste(t.AusstellerDerTagesabrechnung(k->Firma, k->Kassa, k->Tagesabrechnung), 15),
-                       QStringLiteral("Verkauf nach Aussteller, Tagesabrechnung Nr. %1 vom %2")
+                       QStringLiteral("Verkauf nach Aussteller, Abrechnung Nr. %1 vom %2")
                            .arg(k->TagesabrechnungNummer)
-                           .arg(k->Tagesabrechnung.toString(QStringLiteral("dd.MM.yyyy hh:mm"))));
+                           .arg(datum(k->Tagesabrechnung.date())));
 }
 
 void AbrechnungsReiter::hideEvent(QHideEvent* e) {

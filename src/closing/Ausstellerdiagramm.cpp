@@ -68,7 +68,8 @@ void Ausstellerdiagramm::zeigen(const QList<Ausstellersumme>& summen, const QStr
     diagramm->addAxis(achseY, Qt::AlignLeft);
     reihe->attachAxis(achseY);
     auto* achseX = new QValueAxis;
-    achseX->setRange(0, groesster > 0 ? groesster * 1.05 : 1);
+    achseX->setRange(0, groesster > 0 ? groesster : 1);
+    achseX->applyNiceNumbers();
     achseX->setLabelFormat(QStringLiteral("%.0f"));
     diagramm->addAxis(achseX, Qt::AlignBottom);
     reihe->attachAxis(achseX);

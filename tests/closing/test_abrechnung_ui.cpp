@@ -7,6 +7,7 @@
 
 #include "basis/Einstellungen.h"
 #include "closing/AbrechnungsReiter.h"
+#include "closing/DruckerSeite.h"
 #include "closing/Ausstellerdiagramm.h"
 #include "closing/Exportdialog.h"
 #include "closing/JournalReiter.h"
@@ -14,6 +15,7 @@
 #include "closing/Tfrm_reportzielauswahl.h"
 #include "data/Tdm_datenbank.h"
 #include "register/Verkauf.h"
+#include "report/Designer.h"
 #include "report/Vorschau.h"
 
 #include <QApplication>
@@ -369,4 +371,43 @@ TEST_F(Bildschirm, InformationstextFormatleisteUndUebergabeAnDieKasse) {
     EXPECT_EQ(w<QTextEdit>("me_zusatztext")->toPlainText(), "Hallo Welt");
     EXPECT_EQ(n.charFormat().fontWeight(), QFont::Bold);
     EXPECT_EQ(n.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+}
+
+// "Open Reportdesigner" on the closing and journal layouts, with the shop's data as sample;
+// a saved layout prints from then on.
+TEST_F(Bildschirm, DesignerOeffnetDieBerichtslayouts) {
+    verkaufen({{"K", 12}, {"H", 5.5}}, kasse::Zahlknopf::Bargeld);
+    reiter("ts_einstellungen");
+    auto* seite = w<closing::DruckerSeite>("ts_drucker");
+    const struct {
+        const char* eintrag;
+        const char* datei;
+        const char* text;
+    } faelle[] = {{"Artikeljournal", "Artikeljournal.json", "Summe: Töpferei 12,00"},
+                  {"Tagesabrechnung", "Tagesabrechnung_bonformat.json", "Summe Gesamt 17,50"},
+                  {"Tagesabrechnung Wiederholung", "Tagesabrechnung_w_bonformat.json", "Verkauf nach Zahlungsarten"}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.eintrag);
+        w<QComboBox>("cb_reports")->setCurrentText(QString::fromUtf8(f.eintrag));
+        w<QPushButton>("btn_designer")->click();
+        ASSERT_TRUE(seite->designer());
+        auto* d = seite->designer()->findChild<report::Designer*>();
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(d->datei().endsWith(QStringLiteral("/Reports/") + f.datei)) << qPrintable(d->datei());
+        EXPECT_TRUE(d->fehler().isEmpty()) << qPrintable(d->fehler());
+        QString vorschau;
+        for (int i = 0; i < d->vorschau().anzahl(); ++i) vorschau += d->vorschau().text(i) + '\n';
+        EXPECT_TRUE(vorschau.simplified().contains(QString::fromUtf8(f.text))) << qPrintable(vorschau);
+        if (QLatin1String(f.datei) == QLatin1String("Tagesabrechnung_bonformat.json")) {
+            d->setText(d->text().replace("\"Summe Gesamt\"", "\"Alle Aussteller\""));
+            ASSERT_TRUE(d->speichern());
+        }
+        seite->designer()->close();
+        QApplication::processEvents();
+    }
+    reiter("ts_tagesabrechnung");
+    w<QPushButton>("btn_tagesabrechnung")->click();
+    const QStringList neu = gedruckt();
+    ASSERT_EQ(neu.size(), 1);
+    EXPECT_TRUE(neu[0].contains("Alle Aussteller 17,50")) << qPrintable(neu[0]);
 }

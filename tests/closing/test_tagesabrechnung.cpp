@@ -7,6 +7,7 @@
 #include "register/Verkauf.h"
 #include "shell/Kasse.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace basis;
@@ -267,4 +268,39 @@ TEST_F(Abrechnung, BonlistenEineZeileJeBelegNachZahlungsartUndNeuesteZuerst) {
     EXPECT_EQ(arten[0].summen.Brutto, G("53,50"));
     EXPECT_EQ(arten[1].Zahlungsart, 2);
     EXPECT_EQ(arten[1].summen.Brutto, G("5,50"));
+}
+
+// The demo shop's four weeks: the register's own completion and daily closing, day by day.
+TEST(Demoverkaeufe, TageMitVerkaeufenUndIhrerTagesabrechnung) {
+    Testumgebung u;
+    auto laufen = [&] {
+        QProcess p;
+        p.start(QStringLiteral(ORVENPOS_BIN_DIR "/orvenpos-demodaten"), {"--verkaeufe", "50", "--tage", "7"});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    laufen();
+    data::Tdm_datenbank dm;
+    dm.HauptdatenbankOeffnen(u.hauptdatei());
+    data::Verbindung& v = dm.haupt();
+    EXPECT_EQ(v.wert("select count(distinct Barverkauf_nr) from Barverkaeufe").toInt(), 50);
+    EXPECT_EQ(v.wert("select count(*) from Barverkaeufe where Status = 0").toInt(), 0);
+    // One closing per past day, after that day's sales; cash, cards and credit notes.
+    const auto tage = v.lesen("select TagesabrechnungNummer, min(Erfassung), max(Erfassung), max(Tagesabrechnung), "
+                              "count(distinct Barverkauf_nr) from Barverkaeufe group by TagesabrechnungNummer order by 1");
+    ASSERT_EQ(tage.size(), 7);
+    for (int i = 0; i < 7; ++i) {
+        const QDate tag = QDate::currentDate().addDays(i - 7);
+        EXPECT_EQ(tage[i][0].toInt(), i + 1);
+        EXPECT_EQ(dm.dialekt().zeitLesen(tage[i][1]).date(), tag);
+        EXPECT_EQ(dm.dialekt().zeitLesen(tage[i][2]).date(), tag);
+        EXPECT_EQ(dm.dialekt().zeitLesen(tage[i][3]), QDateTime(tag, QTime(18, 30)));
+        EXPECT_GE(tage[i][4].toInt(), 7);
+    }
+    EXPECT_EQ(v.wert("select count(*) from Tagesabrechnungen").toInt(), 7);
+    EXPECT_GE(v.wert("select count(distinct Zahlungsart) from Barverkaeufe").toInt(), 3);
+    EXPECT_EQ(v.wert("select count(*) from Protokoll where Aufzeichnung like 'BON Nr.%'").toInt(), 0);
+    // A shop with sales keeps them.
+    laufen();
+    EXPECT_EQ(v.wert("select count(distinct Barverkauf_nr) from Barverkaeufe").toInt(), 50);
 }
