@@ -153,6 +153,7 @@ struct Index {
     const char* name;
     const char* tabelle;
     const char* spalten;
+    const char* bedingung = nullptr; // a partial index: only the rows that meet it
 };
 
 // Lookups and max+1 numbering stay independent of the table size.
@@ -163,13 +164,14 @@ const Index kIndizes[] = {
     {"ix_artikelstamm_such", "Artikelstamm", "Suchbegriff"},
     {"ix_artikelgruppen_reihe", "Artikelgruppen", "IstKassaGruppe, Reihenfolge"},
     {"ix_barverkaeufe_nr", "Barverkaeufe", "Barverkauf_nr"},
-    {"ix_barverkaeufe_offen", "Barverkaeufe", "Kassa, Status"},
-    {"ix_barverkaeufe_abrechnung", "Barverkaeufe", "Tagesabrechnung"},
+    // One register's rows: the open ones (in time order; only they are in the index, so the
+    // closing takes them out of it), those of a closing, those of a period (the journal). Each
+    // leads with every column its statements fix, so the planner takes it also in a database
+    // that has never been analysed.
+    {"ix_barverkaeufe_kasse_offen", "Barverkaeufe", "Firma, Kassa, Status, Erfassung", "Status = 0"},
+    {"ix_barverkaeufe_kasse_abrechnung", "Barverkaeufe", "Firma, Kassa, Tagesabrechnung"},
+    {"ix_barverkaeufe_kassenzeit", "Barverkaeufe", "Firma, Kassa, Erfassung"},
     {"ix_barverkaeufe_abrnr", "Barverkaeufe", "Firma, TagesabrechnungNummer"},
-    {"ix_barverkaeufe_erfassung", "Barverkaeufe", "Erfassung"},
-    {"ix_bvverschieben_id", "BarverkaeufeVerschieben", "ID_Barverkaufspositionen"},
-    {"ix_bvverschieben_nr", "BarverkaeufeVerschieben", "Barverkauf_nr"},
-    {"ix_bvverschieben_abrechnung", "BarverkaeufeVerschieben", "Tagesabrechnung"},
     {"ix_kassenbuch_id", "Kassenbuch", "Firma, ID_Kassenbuch"},
     {"ix_kassenbuch_datum", "Kassenbuch", "Firma, Datum"},
     {"ix_kbverschieben_datum", "KassenbuchVerschieben", "Firma, Datum"},
@@ -205,9 +207,23 @@ QList<Tabelle> abrechnungstabellen() {
             tab("TagesabrechnungAussteller", aussteller)};
 }
 
+// Indexes of older versions that no statement uses any more: they only slow down writing.
+const char* const kAlteIndizes[] = {"ix_barverkaeufe_offen",     "ix_barverkaeufe_abrechnung",
+                                    "ix_barverkaeufe_erfassung", "ix_bvverschieben_id",
+                                    "ix_bvverschieben_nr",       "ix_bvverschieben_abrechnung"};
+
+bool indexVorhanden(Verbindung& db, const QString& name) {
+    if (db.dialekt().name() == QLatin1String("sqlite"))
+        return db.wert(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?"), {name})
+                   .toInt() > 0;
+    return db.wert(QStringLiteral("select count(*) from pg_indexes where indexname = ?"), {name.toLower()}).toInt() > 0;
+}
+
 QString indexAnweisung(const Index& i) {
-    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-        .arg(QLatin1String(i.name), QLatin1String(i.tabelle), QLatin1String(i.spalten));
+    QString sql = QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                      .arg(QLatin1String(i.name), QLatin1String(i.tabelle), QLatin1String(i.spalten));
+    if (i.bedingung) sql += QStringLiteral(" WHERE ") + QLatin1String(i.bedingung);
+    return sql;
 }
 
 } // namespace
@@ -378,12 +394,14 @@ QStringList Schema::aktualisieren(Verbindung& db) {
         ausfuehren(db, sql, &gelaufen);
     }
     // Tables of a newer version: created empty; the closing sums are filled in from the sale rows later.
-    for (const Tabelle& tabelle : abrechnungstabellen()) {
-        if (db.tabelleVorhanden(tabelle.name)) continue;
-        ausfuehren(db, createTable(tabelle, d), &gelaufen);
-        for (const Index& i : kIndizes)
-            if (QLatin1String(i.tabelle) == tabelle.name) ausfuehren(db, indexAnweisung(i), &gelaufen);
-    }
+    for (const Tabelle& tabelle : abrechnungstabellen())
+        if (!db.tabelleVorhanden(tabelle.name)) ausfuehren(db, createTable(tabelle, d), &gelaufen);
+    // The indexes of this version, and none that nothing uses.
+    for (const Index& i : kIndizes)
+        if (db.tabelleVorhanden(QLatin1String(i.tabelle)) && !indexVorhanden(db, QLatin1String(i.name)))
+            ausfuehren(db, indexAnweisung(i), &gelaufen);
+    for (const char* alt : kAlteIndizes)
+        if (indexVorhanden(db, QLatin1String(alt))) ausfuehren(db, QStringLiteral("DROP INDEX ") + QLatin1String(alt), &gelaufen);
     t.commit();
     if (!gelaufen.isEmpty()) db.anweisungenVerwerfen();
     return gelaufen;
