@@ -2,7 +2,6 @@
 
 #include "data/Tdm_datenbank.h"
 
-#include <QHash>
 #include <algorithm>
 #include <numeric>
 
@@ -12,38 +11,16 @@ namespace closing {
 
 namespace {
 
-// Only what the grid, the totals and the report show. Left joins: a sale stays
-// in the journal when its article is deleted later.
+// Only what the grid, the totals and the report show, in the stored order: VAT
+// rate, exhibitor, article, info text, time. Left joins: a sale stays in the
+// journal when its article is deleted later (it shows its number).
 const QString kJournalSql = QStringLiteral(
-    "select g.Name_AG, b.Erfassung, b.Artikel, a.Name_AR, a.Einheit, b.Zusatztext1, b.Menge, b.Preis, b.Rabatt, "
-    "b.MwStProzent, b.Barverkauf_nr from Barverkaeufe b left join Artikelstamm a on a.Artikel = b.Artikel "
+    "select coalesce(g.Name_AG, ''), b.Erfassung, b.Artikel, coalesce(a.Name_AR, b.Artikel), a.Einheit, "
+    "coalesce(b.Zusatztext1, ''), b.Menge, b.Preis, b.Rabatt, b.MwStProzent, b.Barverkauf_nr "
+    "from Barverkaeufe b left join Artikelstamm a %1 on a.Artikel = b.Artikel "
     "left join Artikelgruppen g on g.Artikelgruppe = a.Artikelgruppe "
-    "where b.Firma = ? and b.Kassa = ? and b.Erfassung >= ? and b.Erfassung < ?");
-
-// The stored order: VAT rate, exhibitor, article, info text, time.
-bool gespeichertVor(const Journalzeile& a, const Journalzeile& b) {
-    if (a.MwStProzent != b.MwStProzent) return a.MwStProzent < b.MwStProzent;
-    if (const int c = QString::compare(a.Name_AG, b.Name_AG); c != 0) return c < 0;
-    if (const int c = QString::compare(a.Name_AR, b.Name_AR); c != 0) return c < 0;
-    if (const int c = QString::compare(a.Zusatztext1, b.Zusatztext1); c != 0) return c < 0;
-    return a.Erfassung < b.Erfassung;
-}
-
-// Names repeat on thousands of rows: keep one copy of each.
-class Texte {
-public:
-    QString operator()(const QVariant& v) {
-        if (v.isNull()) return {};
-        QString s = v.toString();
-        auto it = m_bekannt.constFind(s);
-        if (it != m_bekannt.cend()) return *it;
-        m_bekannt.insert(s, s);
-        return s;
-    }
-
-private:
-    QHash<QString, QString> m_bekannt;
-};
+    "where b.Firma = ? and b.Kassa = ? and b.Erfassung >= ? and b.Erfassung < ?%2 "
+    "order by b.MwStProzent, 1, 4, 6, b.Erfassung");
 
 } // namespace
 
@@ -54,23 +31,20 @@ Geld JournalMwSt(Prozent satz, Geld betrag) {
 
 Journal JournalLesen(data::Tdm_datenbank& dm, const Journalfilter& f) {
     Journal j;
-    QString sql = kJournalSql;
     QVariantList werte{f.firma, f.kassa, f.von, f.bis};
-    if (f.gruppe != -1) {
-        sql += QStringLiteral(" and a.Artikelgruppe = ?");
-        werte << f.gruppe;
-    }
+    if (f.gruppe != -1) werte << f.gruppe;
     const data::SqlDialect& d = dm.dialekt();
-    Texte gruppen, artikel, namen, einheiten;
-    data::Cursor c = dm.haupt().cursor(sql, werte);
+    data::Cursor c = dm.haupt().cursor(
+        kJournalSql.arg(d.indexHinweis(QStringLiteral("ix_artikelstamm_journal")),
+                        f.gruppe != -1 ? QStringLiteral(" and a.Artikelgruppe = ?") : QString()),
+        werte);
     while (c.naechste()) {
         Journalzeile z;
-        z.Name_AG = gruppen(c[0]);
+        z.Name_AG = c[0].toString();
         z.Erfassung = d.zeitLesen(c[1]);
-        z.Artikel = artikel(c[2]);
-        // A deleted article shows its number.
-        z.Name_AR = c[3].isNull() ? z.Artikel : namen(c[3]);
-        z.Einheit = einheiten(c[4]);
+        z.Artikel = c[2].toString();
+        z.Name_AR = c[3].toString();
+        z.Einheit = c[4].toString();
         z.Zusatztext1 = c[5].toString();
         z.Menge = Menge::ausDouble(c[6].toDouble());
         z.Betrag = PositionsBetrag(z.Menge, Geld::ausDouble(c[7].toDouble()), Prozent::ausDouble(c[8].toDouble()));
@@ -80,7 +54,6 @@ Journal JournalLesen(data::Tdm_datenbank& dm, const Journalfilter& f) {
         j.gesamtMwSt += JournalMwSt(z.MwStProzent, z.Betrag);
         j.zeilen << std::move(z);
     }
-    std::stable_sort(j.zeilen.begin(), j.zeilen.end(), gespeichertVor);
     return j;
 }
 

@@ -162,6 +162,8 @@ const Index kIndizes[] = {
     {"ix_artikelstamm_gruppe", "Artikelstamm", "Artikelgruppe, ReihenfolgeInGruppe"},
     {"ix_artikelstamm_favorit", "Artikelstamm", "IstFavorit, Favoritenreihenfolge"},
     {"ix_artikelstamm_such", "Artikelstamm", "Suchbegriff"},
+    // What the journal shows of an article, without reading its row.
+    {"ix_artikelstamm_journal", "Artikelstamm", "Artikel, Name_AR, Einheit, Artikelgruppe"},
     {"ix_artikelgruppen_reihe", "Artikelgruppen", "IstKassaGruppe, Reihenfolge"},
     {"ix_barverkaeufe_nr", "Barverkaeufe", "Barverkauf_nr"},
     // One register's rows: the open ones (in time order; only they are in the index, so the

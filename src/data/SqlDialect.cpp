@@ -13,6 +13,8 @@ public:
     QString name() const override { return QStringLiteral("sqlite"); }
     QString datumZeitTyp() const override { return QStringLiteral("DATETIME"); }
     QString beginSchreibtransaktion() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    // Without statistics the planner prefers a unique index that needs the table row over a covering one.
+    QString indexHinweis(const QString& index) const override { return QStringLiteral("indexed by ") + index; }
     // ISO text of fixed width: string order is time order. Formatted by hand:
     // every stored sale row carries three of them.
     QVariant zeit(const QDateTime& t) const override {
