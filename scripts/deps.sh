@@ -5,11 +5,13 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev
+  qt6-translations-l10n # Qt's own dialog texts in German
   libsqlite3-dev libssl-dev libqrencode-dev libarchive-dev libgcab-dev
   libgtest-dev libbenchmark-dev
   zbar-tools fonts-dejavu-core
   fonts-liberation2 poppler-utils unrtf # layout fonts ("Arial" metrics); PDF and RTF readers of the report tests
   gcab cabextract  # independent cabinet readers for the backup tests
+  sqlite3          # its CSV loader is the yardstick of the article import benchmark
 )
 # The run command on a machine without a desktop also needs a virtual display and a VNC server.
 if [ "${1:-}" = "run" ]; then PKGS+=(xvfb x11vnc xauth); fi

@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
 # Builds the register and starts it on the demo shop.
+#   --at   the Austrian mode (RKSV) on a software signature card in the data folder,
+#          the start receipt issued
+#   --de   the German mode (TSE-KassenSichV) on our TSE device: a device folder "TSE" in the data folder
 # On a desktop the window opens there; without a display the register runs on a
 # virtual screen that a VNC viewer reaches on 127.0.0.1 only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+OESTERREICH=0
+# Four weeks of sales, each day closed: closings, journal and chart have something to show.
+DEMO=(--verkaeufe 1120 --tage 28)
+for arg in "$@"; do
+  case "$arg" in
+    --at) OESTERREICH=1 ;;
+    --de) DEMO+=(--de) ;;
+    *) echo "unbekannte Option: $arg" >&2; exit 2 ;;
+  esac
+done
 bash scripts/deps.sh run
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -11,8 +24,14 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target orvenpos orvenpos-demodaten ATrustRegistrierkasseExe qrcode png2bmpcmd WormAPI
 BIN="$BUILD_DIR/bin"
 
-# Four weeks of sales, each day closed: closings, journal and chart have something to show.
-"$BIN/orvenpos-demodaten" --verkaeufe 1120 --tage 28
+if [ "$OESTERREICH" = 1 ]; then
+  # The card program finds its card in the data folder, as the register does.
+  DATEN=${ORVENPOS_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/orvenpos}
+  KARTE=${ORVENPOS_SIGNATURKARTE:-$DATEN/Signaturkarte}
+  [ -f "$KARTE/karte.key" ] || "$BIN/ATrustRegistrierkasseExe" --card_init
+  DEMO+=(--at)
+fi
+"$BIN/orvenpos-demodaten" "${DEMO[@]}"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$BIN/orvenpos"

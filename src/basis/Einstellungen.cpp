@@ -160,6 +160,9 @@ QList<E> aufbauen() {
     u("cb_glancetroncursor.Checked", false);
     u("cb_login.Visible", true);
     u("cb_tse_leeren.Checked", false);
+    u("cb_zeichensatz.ItemIndex", 0); // code of the article file: automatic, UTF-8, Windows-1252
+    // Read from the TSE at every start; the receipt prints it.
+    u("ed_seriennummer.Text", leer);
     return l;
 }
 

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 // The built-in layouts live in a resource of the core library; a static
 // library needs to be told to keep it.
 static void eingebauteVorlagenLaden() {
@@ -20,8 +22,7 @@ const Vorlage kAlle[] = {Vorlage::Bon80,           Vorlage::Bon58,           Vor
                          Vorlage::Tagesabrechnung, Vorlage::TagesabrechnungW, Vorlage::Artikeljournal};
 }
 
-Belegvorlagen::Belegvorlagen(data::Tdm_datenbank& dm, const QString& reportordner,
-                             const QString& lieferordner)
+Belegvorlagen::Belegvorlagen(data::Tdm_datenbank& dm, const QString& reportordner, const QString& lieferordner)
     : m_dm(dm), m_ordner(reportordner), m_lieferordner(lieferordner) {
     eingebauteVorlagenLaden();
 }
@@ -92,11 +93,21 @@ void Belegvorlagen::protokollieren(Vorlage v, Stand& s, const QString& grund) {
     m_dm.protokoll(QStringLiteral("Layout %1: %2; eingebautes Layout verwendet").arg(dateiname(v), kurz));
 }
 
+std::array<qint64, 4> Belegvorlagen::dateistand(const QString& datei) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(datei).constData(), &st) != 0) return {-1, -1, -1, -1};
+    return {qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
+}
+
 const report::Layout& Belegvorlagen::layout(Vorlage v, bool neuLesen) {
     Stand& s = m_stand[int(v)];
     if (s.layout && !neuLesen) return *s.layout;
     installieren(v);
+    // Parsing a layout costs more than a sale's inserts: only an edited file is read again.
+    const std::array<qint64, 4> stand = dateistand(datei(v));
+    if (s.layout && stand == s.dateistand) return *s.layout;
     report::GeladenesLayout g = report::LayoutLaden(datei(v), eingebaut(v));
+    s.dateistand = stand;
     if (g.eingebaut)
         protokollieren(v, s, g.grund);
     else
@@ -126,6 +137,7 @@ bool Belegvorlagen::ersetzen(const QString& datei, const report::Layout& layout)
         s.layout = layout;
         s.eingebaut = false;
         s.letzterGrund.clear();
+        s.dateistand = dateistand(pfad);
         return true;
     }
     return false;

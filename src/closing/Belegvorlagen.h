@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace data {
@@ -23,7 +24,7 @@ enum class Vorlage { Bon80, Bon58, Ticket, Tagesabrechnung, TagesabrechnungW, Ar
 // is read again before each use. A layout saved in the designer replaces the
 // one in use for the rest of the run.
 class Belegvorlagen {
-  public:
+public:
     Belegvorlagen(data::Tdm_datenbank& dm, const QString& reportordner, const QString& lieferordner);
 
     static QString dateiname(Vorlage v); // "EpsonBon80.json", ...
@@ -33,7 +34,7 @@ class Belegvorlagen {
     QString datei(Vorlage v) const;
     const QString& reportordner() const { return m_ordner; }
 
-    // The layout to print with; neuLesen reads the file again.
+    // The layout to print with; neuLesen reads the file again when it changed on disk.
     const report::Layout& layout(Vorlage v, bool neuLesen = false);
     // The built-in layout replaces the one in use (it could not be filled); the reason goes to the audit log.
     const report::Layout& eingebautNehmen(Vorlage v, const QString& grund);
@@ -45,13 +46,16 @@ class Belegvorlagen {
     // The file to edit in the designer: installed, or written from the built-in copy.
     QString bearbeitbareDatei(Vorlage v);
 
-  private:
+private:
     struct Stand {
         std::optional<report::Layout> layout;
         bool eingebaut = false;
         QString letzterGrund;
+        // The file as it was when read (inode, size, change time in ns).
+        std::array<qint64, 4> dateistand{};
     };
     void protokollieren(Vorlage v, Stand& s, const QString& grund);
+    static std::array<qint64, 4> dateistand(const QString& datei);
 
     data::Tdm_datenbank& m_dm;
     QString m_ordner, m_lieferordner;

@@ -1,6 +1,12 @@
 list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Tagesabrechnung.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Tagesabrechnung.h
+  ${CMAKE_CURRENT_LIST_DIR}/Kassenbuch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Kassenbuch.h
+  ${CMAKE_CURRENT_LIST_DIR}/Storno.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Storno.h
+  ${CMAKE_CURRENT_LIST_DIR}/Zahlungsartwechsel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Zahlungsartwechsel.h
   ${CMAKE_CURRENT_LIST_DIR}/QrCode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QrCode.h
   ${CMAKE_CURRENT_LIST_DIR}/Belegvorlagen.cpp
@@ -20,6 +26,9 @@ list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Listenmodelle.h
 )
 list(APPEND ORVENPOS_UI
+  ${CMAKE_CURRENT_LIST_DIR}/KassenbuchReiter.cpp ${CMAKE_CURRENT_LIST_DIR}/KassenbuchReiter.h
+  ${CMAKE_CURRENT_LIST_DIR}/Bonkorrektur.cpp ${CMAKE_CURRENT_LIST_DIR}/Bonkorrektur.h
+  ${CMAKE_CURRENT_LIST_DIR}/Tfrm_zahlungsart.cpp ${CMAKE_CURRENT_LIST_DIR}/Tfrm_zahlungsart.h
   ${CMAKE_CURRENT_LIST_DIR}/DruckerSeite.cpp ${CMAKE_CURRENT_LIST_DIR}/DruckerSeite.h
   ${CMAKE_CURRENT_LIST_DIR}/Tfrm_reportzielauswahl.cpp ${CMAKE_CURRENT_LIST_DIR}/Tfrm_reportzielauswahl.h
   ${CMAKE_CURRENT_LIST_DIR}/Berichtsausgabe.cpp ${CMAKE_CURRENT_LIST_DIR}/Berichtsausgabe.h

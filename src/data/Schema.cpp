@@ -165,7 +165,9 @@ const Index kIndizes[] = {
     // What the journal shows of an article, without reading its row.
     {"ix_artikelstamm_journal", "Artikelstamm", "Artikel, Name_AR, Einheit, Artikelgruppe"},
     {"ix_artikelgruppen_reihe", "Artikelgruppen", "IstKassaGruppe, Reihenfolge"},
-    {"ix_barverkaeufe_nr", "Barverkaeufe", "Barverkauf_nr"},
+    // A receipt is looked up by company, period and number: all three in the
+    // index, so the planner never walks the company's rows instead.
+    {"ix_barverkaeufe_beleg", "Barverkaeufe", "Barverkauf_nr, Periode_bv, Firma"},
     // One register's rows: the open ones (in time order; only they are in the index, so the
     // closing takes them out of it), those of a closing, those of a period (the journal). Each
     // leads with every column its statements fix, so the planner takes it also in a database
@@ -210,9 +212,9 @@ QList<Tabelle> abrechnungstabellen() {
 }
 
 // Indexes of older versions that no statement uses any more: they only slow down writing.
-const char* const kAlteIndizes[] = {"ix_barverkaeufe_offen",     "ix_barverkaeufe_abrechnung",
-                                    "ix_barverkaeufe_erfassung", "ix_bvverschieben_id",
-                                    "ix_bvverschieben_nr",       "ix_bvverschieben_abrechnung"};
+const char* const kAlteIndizes[] = {"ix_barverkaeufe_nr",          "ix_barverkaeufe_offen", "ix_barverkaeufe_abrechnung",
+                                    "ix_barverkaeufe_erfassung",   "ix_bvverschieben_id",   "ix_bvverschieben_nr",
+                                    "ix_bvverschieben_abrechnung"};
 
 bool indexVorhanden(Verbindung& db, const QString& name) {
     if (db.dialekt().name() == QLatin1String("sqlite"))

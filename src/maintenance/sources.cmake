@@ -14,3 +14,11 @@ list(APPEND ORVENPOS_KERN
 # Cabinet archives for backups and the hand-over to the tax adviser.
 pkg_check_modules(GCAB REQUIRED IMPORTED_TARGET libgcab-1.0)
 list(APPEND ORVENPOS_KERN_PKGS PkgConfig::GCAB)
+# Delimited-text import and export, and the service panel for SQL statements.
+list(APPEND ORVENPOS_KERN
+  ${CMAKE_CURRENT_LIST_DIR}/Textdatei.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Textdatei.h
+  ${CMAKE_CURRENT_LIST_DIR}/Datentransfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Datentransfer.h
+)
+list(APPEND ORVENPOS_UI ${CMAKE_CURRENT_LIST_DIR}/SqlPanel.cpp ${CMAKE_CURRENT_LIST_DIR}/SqlPanel.h)

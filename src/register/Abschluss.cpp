@@ -265,7 +265,6 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
         b.mwst = MwStAufteilen(posten, saetze, m_verkauf.fuenfCent());
         zeilenSchreiben(b, zeilen, steuern, saetze);
 
-        if (ladeOeffnen) m_ports.lade->oeffnen();
         // A fiscal mode without its device step must not store an unsigned sale.
         if (modus == Fiskalmodus::Oesterreich) {
             if (!m_ports.signierer) throw Fehler(QStringLiteral("Signierung fehlgeschlagen"));
@@ -293,8 +292,15 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
         m_dm.protokoll(Tfrm_strings::text("sm_14") + text);
         throw AbschlussZurueckgesetzt(Tfrm_strings::text("sm_13") + text);
     }
+    // The drawer opens for the stored sale; if it cannot, it says so, and the sale stays.
+    if (ladeOeffnen) {
+        try {
+            m_ports.lade->oeffnen();
+        } catch (...) {
+        }
+    }
     m_verkauf.speichernLaeuft(false);
-    m_verkauf.NeuerVerkauf();
+    m_verkauf.abgeschlossen();
     m_verkauf.mwstSetzen({b.mwst.MwStA, b.mwst.MwStB, b.mwst.MwStC, b.mwst.MwStD});
     return b;
 }

@@ -40,6 +40,8 @@ struct Beleg {
     TMwStAufteilung mwst;
     QString kassenId;
     bool startbeleg = false;
+    // A cancellation: signed as one, and logged in a TSE transaction of its own.
+    bool storno = false;
 };
 
 // A step whose set-up can be checked before any sale needs it (printer there,
@@ -93,11 +95,13 @@ public:
     virtual void buchen(const Beleg& beleg) = 0;
 };
 
-// The cash drawer on the receipt printer.
+// The cash drawer on the receipt printer. It opens once the sale is stored: a
+// paid sale is never lost for a drawer, whose failure the drawer says itself.
 class Geldlade : public Port {
 public:
     virtual void vorbereiten() {}
-    virtual void oeffnen() = 0;
+    // Never raises; false when the drawer could not be reached.
+    virtual bool oeffnen() = 0;
 };
 
 // A check before anything is written failed: show the text, nothing else happened.

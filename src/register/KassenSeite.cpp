@@ -4,6 +4,10 @@
 #include "basis/Einstellungen.h"
 #include "basis/Regional.h"
 #include "basis/Tfrm_strings.h"
+#include "fiscal/rksv/Tfrm_nullbelegwaehlen.h"
+#include "peripherals/Kassenlade.h"
+#include "peripherals/Scanner.h"
+#include "peripherals/Tfrm_tastatur.h"
 #include "register/Fiskalzustand.h"
 #include "register/Verkauf.h"
 #include "shell/Fehlergrenze.h"
@@ -17,14 +21,16 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 using namespace basis;
@@ -81,7 +87,9 @@ QPushButton* knopf(const QString& name, const QString& text, QWidget* eltern, in
     b->setMinimumHeight(hoehe);
     b->setMinimumWidth(40); // long captions are cut rather than widening a 1024-pixel screen
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    b->setFocusPolicy(Qt::NoFocus); // touch buttons leave the focus where the scanner types
+    // Reached with Tab and pressed with Space; a touch leaves the focus where the scanner types.
+    // Enter never presses a button: it ends every scan.
+    b->setFocusPolicy(Qt::TabFocus);
     // Styled buttons do not take their parent's font: they scale on their own.
     b->setProperty("basisPunkte", b->font().pointSizeF() > 0 ? b->font().pointSizeF() : 9.0);
     return b;
@@ -115,11 +123,45 @@ QString farbstil(int farbe) {
         .arg(c.name(), text.name(), c.darker(130).name());
 }
 
-QLineEdit* betragsfeld(const QString& name, QWidget* eltern, int punkte) {
-    auto* ed = benannt(new QLineEdit(eltern), name);
+// An amount field shows its amount in full: the font shrinks until the text fits.
+class Betragsfeld : public QLineEdit {
+  public:
+    explicit Betragsfeld(QWidget* eltern) : QLineEdit(eltern) {
+        connect(this, &QLineEdit::textChanged, this, [this] { einpassen(); });
+    }
+    // The size the window's scale asks for; smaller only when the text needs it.
+    void zielSetzen(double punkte) {
+        m_ziel = punkte;
+        einpassen();
+    }
+    void einpassen() {
+        if (m_ziel <= 0) m_ziel = font().pointSizeF();
+        const int rahmen = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        const int platz = width() - 2 * rahmen - 10;
+        QFont f = font();
+        double punkte = m_ziel;
+        f.setPointSizeF(punkte);
+        while (punkte > 6 && QFontMetrics(f).horizontalAdvance(text()) > platz)
+            f.setPointSizeF(punkte -= 0.5);
+        if (f != font()) setFont(f);
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* ereignis) override {
+        QLineEdit::resizeEvent(ereignis);
+        einpassen();
+    }
+
+  private:
+    double m_ziel = 0;
+};
+
+QLineEdit* betragsfeld(const QString& name, QWidget* eltern, int punkte, const QString& zugang) {
+    auto* ed = benannt(new Betragsfeld(eltern), name);
+    ed->setAccessibleName(zugang);
     ed->setReadOnly(true);
     ed->setAlignment(Qt::AlignRight);
-    ed->setFocusPolicy(Qt::NoFocus);
+    ed->setFocusPolicy(Qt::TabFocus);
     QFont f = ed->font();
     f.setPointSize(punkte);
     f.setBold(true);
@@ -136,12 +178,10 @@ KassenSeite::KassenSeite(shell::Kasse& k, QWidget* eltern)
       m_modell(new PositionenModell(k.verkauf(), this)), m_anleitung(new QTextBrowser(this)),
       m_kartenleser(new QLabel(this)) {
     texteingabe = [this]() -> std::optional<QString> {
-        bool ok = false;
-        const QString t = QInputDialog::getText(this, Tfrm_strings::text("lbl_tastatur"), QStringLiteral("Text"),
-                                                QLineEdit::Normal, QString(), &ok);
-        if (!ok) return std::nullopt;
-        return t;
+        return peripherals::Tfrm_tastatur::eingeben(this, Tfrm_strings::text("lbl_tastatur"),
+                                                    QStringLiteral("Zusatztext der Position"));
     };
+    m_scanner = std::make_unique<peripherals::Barcodepuffer>();
     m_basisPunkte = font().pointSizeF() > 0 ? font().pointSizeF() : 9.0;
     auto* haupt = new QHBoxLayout(this);
     haupt->setContentsMargins(2, 2, 2, 2);
@@ -150,7 +190,19 @@ KassenSeite::KassenSeite(shell::Kasse& k, QWidget* eltern)
     connect(&m_verkauf, &Verkauf::geaendert, this, &KassenSeite::anzeigen);
     connect(&k.fiskal(), &Fiskalzustand::geaendert, this, &KassenSeite::kartenleserAnzeigen);
     connect(&k.informationstext(), &QTextDocument::contentsChanged, this, &KassenSeite::anleitungAnzeigen);
+    connect(&k, &shell::Kasse::stammdatenGeaendert, this,
+            [this] { shell::sicher(this, [this] { m_knoepfe.auffrischen(); knoepfeAnzeigen(); }); });
+    // The last sale stays in view until the next one has its first position.
+    connect(&m_verkauf, &Verkauf::positionEingefuegt, this, [this] {
+        m_letzterVerkauf->clear();
+        m_letzterVerkauf->setVisible(false);
+    });
     kartenleserAnzeigen();
+    qApp->installEventFilter(this);
+}
+
+KassenSeite::~KassenSeite() {
+    qApp->removeEventFilter(this);
 }
 
 void KassenSeite::kartenleserAnzeigen() {
@@ -163,9 +215,11 @@ void KassenSeite::kartenleserAnzeigen() {
 
 void KassenSeite::anleitungAnzeigen() {
     // A copy: the register's narrow view must not re-wrap the editor's document.
+    // Only an earlier copy is ours to delete; the browser deletes its own first document itself.
     QTextDocument* alt = m_anleitung->document();
+    if (alt && alt->parent() != m_anleitung) alt = nullptr;
     m_anleitung->setDocument(m_kasse.informationstext().clone(m_anleitung));
-    if (alt && alt->parent() == m_anleitung) alt->deleteLater();
+    if (alt) alt->deleteLater();
 }
 
 QWidget* KassenSeite::erfassungsbereich() {
@@ -181,31 +235,45 @@ QWidget* KassenSeite::erfassungsbereich() {
     auto* betragLabel = benannt(new DoppelklickLabel(QStringLiteral("Zahlbetrag"), w), QStringLiteral("lbl_betrag"));
     connect(betragLabel, &DoppelklickLabel::doppelklick, this,
             [this] { shell::sicher(this, [this] { shell::verwaltungUmschalten(this, m_kasse); }); });
-    m_gesamt = betragsfeld(QStringLiteral("ed_gesamtbetrag"), w, 20);
-    m_baranzeige = betragsfeld(QStringLiteral("ed_baranzeige"), w, 12);
-    m_wechselgeld = betragsfeld(QStringLiteral("ed_wechselgeld"), w, 14);
+    m_gesamt = betragsfeld(QStringLiteral("ed_gesamtbetrag"), w, 20, QStringLiteral("Zahlbetrag"));
+    m_baranzeige = betragsfeld(QStringLiteral("ed_baranzeige"), w, 12, QStringLiteral("Gegeben"));
+    m_wechselgeld = betragsfeld(QStringLiteral("ed_wechselgeld"), w, 14, QStringLiteral("Rückgeld"));
+    betragLabel->setBuddy(m_gesamt);
+    auto* gegebenLabel = new QLabel(QStringLiteral("Gegeben"), w);
+    gegebenLabel->setBuddy(m_baranzeige);
+    auto* rueckgeldLabel = new QLabel(QStringLiteral("Rückgeld"), w);
+    rueckgeldLabel->setBuddy(m_wechselgeld);
     summen->addWidget(betragLabel, 0, 0);
     summen->addWidget(m_gesamt, 0, 1);
-    summen->addWidget(new QLabel(QStringLiteral("Gegeben"), w), 1, 0);
+    summen->addWidget(gegebenLabel, 1, 0);
     summen->addWidget(m_baranzeige, 1, 1);
-    summen->addWidget(new QLabel(QStringLiteral("Rückgeld"), w), 2, 0);
+    summen->addWidget(rueckgeldLabel, 2, 0);
     summen->addWidget(m_wechselgeld, 2, 1);
-    oben->addLayout(summen, 1);
+    summen->setColumnStretch(1, 1);
+    // The amounts get the room: up to 9.999.999,99 in full on a 1024-pixel screen.
+    oben->addLayout(summen, 2);
     l->addLayout(oben);
 
-    auto* mwst = new QHBoxLayout;
+    // Two rows: each VAT amount has room for six figures.
+    auto* mwst = new QGridLayout;
+    mwst->setVerticalSpacing(1);
     const char* mwstNamen[] = {"ed_mwsta", "ed_mwstb", "ed_mwstc", "ed_mwstd"};
     for (int i = 0; i < 4; ++i) {
-        m_mwst[i] = betragsfeld(QLatin1String(mwstNamen[i]), w, 8);
+        const QString titel = QStringLiteral("MwSt %1").arg(QChar(u'A' + i));
+        m_mwst[i] = betragsfeld(QLatin1String(mwstNamen[i]), w, 8, titel);
         QFont klein = m_mwst[i]->font();
         klein.setBold(false);
         m_mwst[i]->setFont(klein);
-        mwst->addWidget(new QLabel(QStringLiteral("MwSt %1").arg(QChar(u'A' + i)), w));
-        mwst->addWidget(m_mwst[i]);
+        auto* label = new QLabel(titel, w);
+        label->setBuddy(m_mwst[i]);
+        mwst->addWidget(label, i / 2, (i % 2) * 2);
+        mwst->addWidget(m_mwst[i], i / 2, (i % 2) * 2 + 1);
     }
     m_kartenleser->setObjectName(QStringLiteral("lbl_kartenleseratrust"));
     m_kartenleser->setVisible(false);
-    mwst->addWidget(m_kartenleser);
+    mwst->addWidget(m_kartenleser, 0, 4, 2, 1);
+    mwst->setColumnStretch(1, 1);
+    mwst->setColumnStretch(3, 1);
     l->addLayout(mwst);
     // A receipt printer that is not there is said here, not only in the audit log.
     auto* druckerhinweis =
@@ -219,8 +287,32 @@ QWidget* KassenSeite::erfassungsbereich() {
                 druckerhinweis->setVisible(!t.isEmpty());
             });
     l->addWidget(druckerhinweis);
+    // A drawer that did not open is said here, once, until it opens again.
+    peripherals::Kassenlade& lade = m_kasse.kassenlade();
+    m_ladehinweis = benannt(new QLabel(lade.hinweis(), w), QStringLiteral("lbl_ladehinweis"));
+    m_ladehinweis->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    m_ladehinweis->setWordWrap(true);
+    m_ladehinweis->setVisible(!lade.hinweis().isEmpty());
+    connect(&lade, &peripherals::Kassenlade::hinweisGeaendert, m_ladehinweis, [this](const QString& t) {
+        m_ladehinweis->setText(t);
+        m_ladehinweis->setVisible(!t.isEmpty());
+    });
+    l->addWidget(m_ladehinweis);
+    m_letzterVerkauf = benannt(new QLabel(w), QStringLiteral("lbl_letzterverkauf"));
+    m_letzterVerkauf->setStyleSheet(
+        QStringLiteral("background: #e8f4e8; border: 1px solid #6a6; padding: 2px"));
+    m_letzterVerkauf->setWordWrap(true);
+    QFont lf = m_letzterVerkauf->font();
+    lf.setPointSize(11);
+    lf.setBold(true);
+    m_letzterVerkauf->setFont(lf);
+    m_letzterVerkauf->setProperty("basisPunkte", 11);
+    m_letzterVerkauf->setVisible(false);
+    l->addWidget(m_letzterVerkauf);
 
     m_grid = benannt(new QTableView(w), QStringLiteral("gr_barverkauf"));
+    m_grid->setAccessibleName(QStringLiteral("Positionen des Verkaufs"));
+    m_grid->setTabKeyNavigation(false); // Tab goes on to the buttons
     m_grid->setModel(m_modell);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -234,9 +326,9 @@ QWidget* KassenSeite::erfassungsbereich() {
     auto* eingabe = new QHBoxLayout;
     m_barcode = benannt(new QLineEdit(w), QStringLiteral("ed_barcode"));
     m_barcode->setPlaceholderText(QStringLiteral("Barcode (F4)"));
-    connect(m_barcode, &QLineEdit::returnPressed, this,
-            [this] { fehlerZeigen([this] { m_verkauf.BarcodeEingeben(m_barcode->text()); }); });
-    m_bar = betragsfeld(QStringLiteral("ed_bar"), w, 16);
+    m_barcode->setAccessibleName(QStringLiteral("Barcode"));
+    connect(m_barcode, &QLineEdit::returnPressed, this, &KassenSeite::barcodeEnter);
+    m_bar = betragsfeld(QStringLiteral("ed_bar"), w, 16, QStringLiteral("Eingabe des Zahlenfelds"));
     eingabe->addWidget(m_barcode, 2);
     eingabe->addWidget(m_bar, 1);
     l->addLayout(eingabe);
@@ -271,9 +363,13 @@ QWidget* KassenSeite::erfassungsbereich() {
         const std::optional<QString> t = texteingabe();
         if (t) fehlerZeigen([this, &t] { m_verkauf.ZusatztextSetzen(*t); });
     });
+    loeschen->setAccessibleName(QStringLiteral("Position löschen"));
+    text->setAccessibleName(QStringLiteral("Zusatztext der Position"));
     auto* hoch = knopf(QStringLiteral("btn_positionen_up"), QStringLiteral("▲"), w, 40);
+    hoch->setAccessibleName(QStringLiteral("Vorherige Position"));
     connect(hoch, &QPushButton::clicked, &m_verkauf, &Verkauf::auswahlHoch);
     auto* runter = knopf(QStringLiteral("btn_positionen_down"), QStringLiteral("▼"), w, 40);
+    runter->setAccessibleName(QStringLiteral("Nächste Position"));
     connect(runter, &QPushButton::clicked, &m_verkauf, &Verkauf::auswahlRunter);
     tasten->addWidget(hoch, 0, 4);
     tasten->addWidget(runter, 1, 4);
@@ -308,7 +404,8 @@ QWidget* KassenSeite::geldbereich() {
                 b->setIconSize(QSize(64, 36));
             }
             const Geld wert = Geld::roh(qint64(betrag) * 100);
-            connect(b, &QPushButton::clicked, this, [this, wert] { m_verkauf.Geldtaste(wert); });
+            connect(b, &QPushButton::clicked, this,
+                    [this, wert] { fehlerZeigen([this, wert] { m_verkauf.Geldtaste(wert); }); });
             l->addWidget(b);
         }
         stapel->addWidget(p);
@@ -325,6 +422,10 @@ QWidget* KassenSeite::geldbereich() {
     }
     m_euro = panel(QStringLiteral("pnl_euro"), e);
     m_franken = panel(QStringLiteral("pnl_franken"), f);
+    for (int i = 0; i < 9; ++i) {
+        m_geldknoepfe[i] = m_euro->findChild<QPushButton*>(QStringLiteral("b%1").arg(i));
+        m_frankenknoepfe[i] = m_franken->findChild<QPushButton*>(QStringLiteral("b%1f").arg(i + 1));
+    }
     m_zahlen = benannt(new QWidget(w), QStringLiteral("pnl_rueckgeldzahlen"));
     auto* l = new QHBoxLayout(m_zahlen);
     l->setContentsMargins(0, 0, 0, 0);
@@ -361,6 +462,33 @@ QWidget* KassenSeite::zahlbereich() {
         l->addWidget(b);
     }
     m_zahlknoepfe[Zahlknopf::Bargeld]->setProperty("tag", 0);
+
+    auto* lade = knopf(QStringLiteral("btn_kassenlade"), QStringLiteral("Lade"), w, 52);
+    lade->setAccessibleName(QStringLiteral("Kassenlade öffnen"));
+    const QString schluessel =
+        QDir(m_kasse.datenordner()).filePath(QStringLiteral("BilderArchiv/schluessel.png"));
+    if (QFile::exists(schluessel)) lade->setIcon(QIcon(schluessel));
+    connect(lade, &QPushButton::clicked, this, &KassenSeite::btn_kassenladeClick);
+    l->addWidget(lade);
+
+    // Austrian special receipts, for the administrator.
+    m_nullbelege = knopf(QStringLiteral("btn_nullbelege"), QStringLiteral("Null- Belege"), w, 52);
+    connect(m_nullbelege, &QPushButton::clicked, this, [this] {
+        bedienungSperren(true);
+        rksv::btn_nullbelegeClick(this, m_kasse);
+        bedienungSperren(false);
+        anzeigen();
+    });
+    l->addWidget(m_nullbelege);
+    auto nullbelegeAnzeigen = [this] {
+        m_nullbelege->setVisible(m_kasse.zustand().Verwaltungsmodus &&
+                                 m_e.an(QStringLiteral("sw_rksv2017.StateOn")));
+    };
+    connect(&m_kasse, &shell::Kasse::verwaltungsmodusGeaendert, this, nullbelegeAnzeigen);
+    connect(&m_e, &Einstellungen::geaendert, this, [nullbelegeAnzeigen](const QString& schluessel) {
+        if (schluessel == QLatin1String("sw_rksv2017.StateOn")) nullbelegeAnzeigen();
+    });
+    nullbelegeAnzeigen();
     return w;
 }
 
@@ -373,9 +501,85 @@ void KassenSeite::bedienungSperren(bool gesperrt) {
 
 void KassenSeite::abschliessen(Zahlknopf knopf) {
     bedienungSperren(true);
-    shell::sicher(this, [this, knopf] { m_letzteNummer = m_kasse.abschliessen(knopf).nummer; });
+    const Geld gegeben = m_verkauf.baranzeige(), rueckgeld = m_verkauf.wechselgeld();
+    shell::sicher(this, [this, knopf, gegeben, rueckgeld] {
+        const Beleg b = m_kasse.abschliessen(knopf);
+        m_letzteNummer = b.nummer;
+        m_barcode->clear();
+        // The change must not vanish with the sale: it stays in view until the next position.
+        QString text = QStringLiteral("Letzter Verkauf: BON Nr. %1  –  Summe %2")
+                           .arg(b.nummer)
+                           .arg(betrag(b.gesamtbetrag));
+        if (!gegeben.istNull())
+            text += QStringLiteral("  –  Gegeben %1  –  Rückgeld %2").arg(betrag(gegeben), betrag(rueckgeld));
+        m_letzterVerkauf->setText(text);
+        m_letzterVerkauf->setAccessibleName(text);
+        m_letzterVerkauf->setVisible(true);
+    });
     bedienungSperren(false);
     anzeigen();
+}
+
+void KassenSeite::btn_kassenladeClick() {
+    // Its failure shows in the drawer's status line.
+    m_kasse.kassenlade().oeffnen();
+}
+
+void KassenSeite::barcodeEnter() {
+    // Cleared for the next scan whatever this one found: codes never run together.
+    const QString code = m_barcode->text();
+    m_barcode->clear();
+    fehlerZeigen([this, code] { m_verkauf.BarcodeEingeben(code); });
+}
+
+void KassenSeite::scanEingeben(const QString& ziffern) {
+    if (!isVisible() || !isEnabled()) return;
+    if (m_barcode->isVisible()) m_barcode->clear();
+    fehlerZeigen([this, ziffern] { m_verkauf.BarcodeEingeben(ziffern); });
+}
+
+bool KassenSeite::eventFilter(QObject* objekt, QEvent* ereignis) {
+    if (ereignis->type() == QEvent::KeyPress && objekt->isWidgetType()) {
+        // A key travels from the focused control to its parents: count it once, where it starts.
+        auto* w = static_cast<QWidget*>(objekt);
+        QWidget* fokus = QApplication::focusWidget();
+        if (w == (fokus ? fokus : window()) && isVisible() && window()->isActiveWindow())
+            scannerTaste(static_cast<QKeyEvent*>(ereignis), w);
+    }
+    return shell::Reiter::eventFilter(objekt, ereignis);
+}
+
+void KassenSeite::scannerTaste(QKeyEvent* taste, QWidget* empfaenger) {
+    if (taste->isAutoRepeat()) return;
+    const bool enter = taste->key() == Qt::Key_Return || taste->key() == Qt::Key_Enter;
+    const QString text = enter ? QStringLiteral("\r") : taste->text();
+    const qint64 jetzt = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    const std::optional<QString> scan =
+        m_scanner->taste(text, jetzt, m_e.zahl(QStringLiteral("sp_ZeitspanneZwischenZweiTasten.Value")));
+    if (enter && empfaenger == m_barcode) {
+        // The barcode field takes its own Enter; the same digits must not count twice.
+        m_scanner->zuruecksetzen();
+        return;
+    }
+    if (!scan) return;
+    // After the key has reached its control, not inside the event filter.
+    const QString ziffern = *scan;
+    QMetaObject::invokeMethod(
+        this, [this, ziffern] { scanEingeben(ziffern); }, Qt::QueuedConnection);
+}
+
+void KassenSeite::barrierefreiBenennen() {
+    // Buttons with the same caption are told apart; money carries its currency.
+    const QString symbol =
+        m_kasse.zustand().Waehrungssymbol.isEmpty() ? QStringLiteral("€") : m_kasse.zustand().Waehrungssymbol;
+    for (QPushButton* b : m_geldknoepfe)
+        b->setAccessibleName(b->text() + QLatin1Char(' ') + symbol);
+    for (QPushButton* b : m_frankenknoepfe)
+        b->setAccessibleName(b->text() + QStringLiteral(" Fr."));
+    for (QPushButton* b : m_zahlenknoepfe)
+        b->setAccessibleName(b->text() + QLatin1Char(' ') + symbol);
 }
 
 QWidget* KassenSeite::knopfbereich() {
@@ -404,6 +608,8 @@ QWidget* KassenSeite::knopfbereich() {
     }
     auto* artikelHoch = knopf(QStringLiteral("btn_artikel_up"), QStringLiteral("▲"), w, 40);
     auto* artikelRunter = knopf(QStringLiteral("btn_artikel_down"), QStringLiteral("▼"), w, 40);
+    artikelHoch->setAccessibleName(QStringLiteral("Vorherige Artikelseite"));
+    artikelRunter->setAccessibleName(QStringLiteral("Nächste Artikelseite"));
     connect(artikelHoch, &QPushButton::clicked, this, [this] { fehlerZeigen([this] { m_knoepfe.artikelHoch(); knoepfeAnzeigen(); }); });
     connect(artikelRunter, &QPushButton::clicked, this,
             [this] { fehlerZeigen([this] { m_knoepfe.artikelRunter(); knoepfeAnzeigen(); }); });
@@ -417,6 +623,7 @@ QWidget* KassenSeite::knopfbereich() {
             [this] { fehlerZeigen([this] { m_knoepfe.favoritenDruecken(); knoepfeAnzeigen(); }); });
     gruppen->addWidget(m_favoriten);
     auto* gruppenHoch = knopf(QStringLiteral("btn_artikelgruppe_up"), QStringLiteral("▲"), w, 36);
+    gruppenHoch->setAccessibleName(QStringLiteral("Vorherige Gruppenseite"));
     connect(gruppenHoch, &QPushButton::clicked, this, [this] { fehlerZeigen([this] { m_knoepfe.gruppenHoch(); knoepfeAnzeigen(); }); });
     gruppen->addWidget(gruppenHoch);
     for (int i = 0; i < Knopfseiten::kGruppen; ++i) {
@@ -426,6 +633,7 @@ QWidget* KassenSeite::knopfbereich() {
         gruppen->addWidget(m_gruppen[i]);
     }
     auto* gruppenRunter = knopf(QStringLiteral("btn_artikelgruppe_down"), QStringLiteral("▼"), w, 36);
+    gruppenRunter->setAccessibleName(QStringLiteral("Nächste Gruppenseite"));
     connect(gruppenRunter, &QPushButton::clicked, this,
             [this] { fehlerZeigen([this] { m_knoepfe.gruppenRunter(); knoepfeAnzeigen(); }); });
     gruppen->addWidget(gruppenRunter);
@@ -456,6 +664,9 @@ void KassenSeite::knoepfeAnzeigen() {
         const Gruppenknopf& g = m_knoepfe.gruppen().at(i);
         m_gruppen[i]->setText(umbrechen(g.text));
         m_gruppen[i]->setToolTip(g.hinweis);
+        m_gruppen[i]->setAccessibleName(g.text.trimmed().isEmpty()
+                                            ? QStringLiteral("Gruppenknopf %1: leer").arg(i + 1)
+                                            : QStringLiteral("Gruppe ") + g.text.simplified());
         m_gruppen[i]->setStyleSheet(farbstil(m_knoepfe.gruppenFarbe(i + 1)));
     }
     for (int i = 0; i < Knopfseiten::kArtikel; ++i) {
@@ -463,6 +674,8 @@ void KassenSeite::knoepfeAnzeigen() {
         QPushButton* b = m_artikel[i];
         b->setText(umbrechen(k.text));
         b->setToolTip(k.hinweis);
+        const bool leer = k.text.trimmed().isEmpty() || k.hinweis.trimmed() == QLatin1String("-1");
+        b->setAccessibleName(leer ? QStringLiteral("Artikelknopf %1: leer").arg(i + 1) : k.text.simplified());
         b->setStyleSheet(farbstil(k.farbe));
         b->setProperty("Artikeldaten", k.daten ? QVariant::fromValue(*k.daten) : QVariant());
         if (!k.bild.isEmpty()) {
@@ -504,6 +717,10 @@ void KassenSeite::skalieren(double faktor) {
     for (QWidget* w : findChildren<QWidget*>()) {
         const QVariant basis = w->property("basisPunkte");
         if (!basis.isValid()) continue;
+        if (auto* feld = dynamic_cast<Betragsfeld*>(w)) {
+            feld->zielSetzen(punkte(basis.toDouble()));
+            continue;
+        }
         QFont eigene = w->font();
         eigene.setPointSize(punkte(basis.toDouble()));
         w->setFont(eigene);
@@ -514,7 +731,11 @@ void KassenSeite::starten() {
     anleitungAnzeigen();
     m_barcode->setVisible(!m_e.an(QStringLiteral("sw_scanner.StateOn")));
     m_zahlknoepfe[Zahlknopf::Bankomat]->setVisible(m_e.an(QStringLiteral("sw_terminal_zvt.StateOn")));
+    // The payment row closes the gap at once, not only at the next resize.
+    m_zahlknoepfe[Zahlknopf::Bankomat]->parentWidget()->layout()->activate();
     for (int i = 0; i < 9; ++i) m_zahlenknoepfe[i]->setText(m_e.text(QStringLiteral("bz_%1.Text").arg(i + 1)));
+    barrierefreiBenennen();
+    m_scanner->zuruecksetzen();
     geldpanelWaehlen();
     m_knoepfe.start();
     knoepfeAnzeigen();

@@ -9,10 +9,12 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 class QLineEdit;
 class QPushButton;
+class QKeyEvent;
 class QTableView;
 class QTextBrowser;
 namespace basis {
@@ -20,6 +22,9 @@ class Einstellungen;
 }
 namespace shell {
 class Kasse;
+}
+namespace peripherals {
+class Barcodepuffer;
 }
 
 namespace kasse {
@@ -45,6 +50,7 @@ class KassenSeite : public shell::Reiter {
     Q_OBJECT
 public:
     explicit KassenSeite(shell::Kasse& kasse, QWidget* eltern = nullptr);
+    ~KassenSeite() override;
 
     QTextBrowser* anleitung() const { return m_anleitung; }
     QLabel* kartenleser() const { return m_kartenleser; }
@@ -64,10 +70,19 @@ public:
     void abschliessen(Zahlknopf knopf);
     // Stored receipt numbers go out here (receipt screens follow them).
     int letzteBarverkaufNr() const { return m_letzteNummer; }
-    // Entering the extra text of a position; the on-screen keyboard plugs in here.
+    // Entering the extra text of a position: the on-screen keyboard.
     std::function<std::optional<QString>()> texteingabe;
+    // "btn_kassenlade": the drawer opens at any time.
+    void btn_kassenladeClick();
+    // A scan the keyboard watcher recognised goes to the barcode entry.
+    void scanEingeben(const QString& ziffern);
 
-private:
+  protected:
+    // The keyboard watcher: every key typed while the register is the active
+    // page feeds the scanner buffer; the keys still reach their control.
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+
+  private:
     QWidget* knopfbereich();
     QWidget* erfassungsbereich();
     QWidget* geldbereich();
@@ -80,6 +95,9 @@ private:
     void kartenleserAnzeigen();
     void anleitungAnzeigen();
     QString betrag(basis::Geld wert) const;
+    void barcodeEnter();
+    void scannerTaste(QKeyEvent* taste, QWidget* empfaenger);
+    void barrierefreiBenennen();
 
     shell::Kasse& m_kasse;
     basis::Einstellungen& m_e;
@@ -87,6 +105,7 @@ private:
     int m_letzteNummer = -1;
     double m_basisPunkte = 9.0;
     std::map<Zahlknopf, QPushButton*> m_zahlknoepfe;
+    QPushButton* m_nullbelege = nullptr;
     Knopfseiten m_knoepfe;
     PositionenModell* m_modell;
     QTextBrowser* m_anleitung;
@@ -95,6 +114,9 @@ private:
     QTableView* m_grid = nullptr;
     QLineEdit *m_barcode = nullptr, *m_bar = nullptr, *m_gesamt = nullptr, *m_baranzeige = nullptr,
               *m_wechselgeld = nullptr;
+    QLabel *m_letzterVerkauf = nullptr, *m_ladehinweis = nullptr;
+    std::unique_ptr<peripherals::Barcodepuffer> m_scanner;
+    std::array<QPushButton*, 9> m_geldknoepfe{}, m_frankenknoepfe{};
     std::array<QLineEdit*, 4> m_mwst{};
     QPushButton* m_favoriten = nullptr;
     std::array<QPushButton*, Knopfseiten::kGruppen> m_gruppen{};

@@ -121,12 +121,21 @@ void Knopfseiten::seiteFuellen(int s, const QString& titel, bool favoriten, int 
                                              "Favoritenreihenfolge,Suchbegriff")
                                   .arg(kArtikelSpalten),
                               {s, s + kArtikel - 1})
-            : m_dm.haupt().lesen(QStringLiteral("select %1 from Artikelstamm\nwhere\nArtikelgruppe between :pvonartikelgruppe "
-                                             "and :pbisartikelgruppe and\nIstKassaArtikel = 1 and\nReihenfolgeInGruppe >= 0 "
-                                             "and\nReihenfolgeInGruppe between :pvonreihenfolge and :pbisreihenfolge\n"
-                                             "order by ReihenfolgeInGruppe ,Suchbegriff")
-                                  .arg(kArtikelSpalten),
-                              {von, bis, s, s + kArtikel - 1});
+            : von == bis
+                  // One group (every group button): equality lets the index serve both the group and the
+                  // slot range, so a group of 100,000 articles fills as fast as one of ten.
+                  ? m_dm.haupt().lesen(QStringLiteral("select %1 from Artikelstamm\nwhere\nArtikelgruppe = :pvonartikelgruppe and\n"
+                                                   "IstKassaArtikel = 1 and\nReihenfolgeInGruppe >= 0 and\n"
+                                                   "ReihenfolgeInGruppe between :pvonreihenfolge and :pbisreihenfolge\n"
+                                                   "order by ReihenfolgeInGruppe ,Suchbegriff")
+                                        .arg(kArtikelSpalten),
+                                    {von, s, s + kArtikel - 1})
+                  : m_dm.haupt().lesen(QStringLiteral("select %1 from Artikelstamm\nwhere\nArtikelgruppe between :pvonartikelgruppe "
+                                                   "and :pbisartikelgruppe and\nIstKassaArtikel = 1 and\nReihenfolgeInGruppe >= 0 "
+                                                   "and\nReihenfolgeInGruppe between :pvonreihenfolge and :pbisreihenfolge\n"
+                                                   "order by ReihenfolgeInGruppe ,Suchbegriff")
+                                        .arg(kArtikelSpalten),
+                                    {von, bis, s, s + kArtikel - 1});
     const bool bilder = m_e.an(QStringLiteral("cb_artikelbilder.Checked"));
     if (zeilen.isEmpty()) return;
     const Spaltenindex ix(zeilen.first().spalten());
@@ -203,6 +212,16 @@ void Knopfseiten::artikelHoch() {
     const int s = std::max(1, m_artikelPosition - kArtikel);
     if (m_von == kFavoriten) favoritenseiteFuellen(s, m_titel);
     else artikelseiteFuellen(s, m_von, m_bis, m_titel);
+}
+
+void Knopfseiten::auffrischen() {
+    const int favoriten = m_favoritenFarbe;
+    const std::array<int, kGruppen> farben = m_gruppenFarben;
+    gruppenseiteFuellen(m_gruppenPosition);
+    if (m_von == kFavoriten) favoritenseiteFuellen(m_artikelPosition, m_titel);
+    else artikelseiteFuellen(m_artikelPosition, m_von, m_bis, m_titel);
+    m_favoritenFarbe = favoriten;
+    m_gruppenFarben = farben;
 }
 
 } // namespace kasse

@@ -49,6 +49,8 @@ public:
     void gruppenHoch();
     void artikelRunter();
     void artikelHoch();
+    // The master data changed: the pages shown are read again, selection and paging kept.
+    void auffrischen();
 
     const std::array<Gruppenknopf, kGruppen>& gruppen() const { return m_gruppen; }
     const std::array<Artikelknopf, kArtikel>& artikel() const { return m_artikel; }

@@ -14,6 +14,8 @@ public:
     virtual void gesamtZeigen(basis::Geld gesamt) = 0;
     virtual void rueckgeldZeigen(basis::Geld gesamt, basis::Geld rueckgeld) = 0;
     virtual void neuerVerkauf() = 0;
+    // A sale was stored: the last lines (the change) stay.
+    virtual void verkaufAbgeschlossen() {}
 };
 
 // The display switched off.

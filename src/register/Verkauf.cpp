@@ -53,7 +53,46 @@ void Verkauf::auswahlSetzen(int zeile) {
 void Verkauf::auswahlHoch() { auswahlSetzen(m_auswahl - 1); }
 void Verkauf::auswahlRunter() { auswahlSetzen(m_auswahl + 1); }
 
+namespace {
+bool ueber(Geld wert, Geld grenze) {
+    return wert > grenze || wert < -grenze;
+}
+} // namespace
+
+void Verkauf::grenzenPruefen(const QVector<Position>& positionen) const {
+    const QString erlaubt =
+        QStringLiteral(": erlaubt sind höchstens ") + Grenze::Betrag.text() + QLatin1Char('.');
+    for (const Position& p : positionen) {
+        if (p.rabatt < Prozent() || p.rabatt > Prozent::roh(10000))
+            throw Fehler(QStringLiteral("Rabatt %1 % ist nicht möglich: erlaubt sind 0 bis 100 %.")
+                             .arg(p.rabatt.text()));
+        if (p.menge > Grenze::Menge || p.menge < -Grenze::Menge)
+            throw Fehler(QStringLiteral("Menge %1 ist zu groß: erlaubt sind höchstens %2.")
+                             .arg(p.menge.text(), Grenze::Menge.text()));
+        if (ueber(p.preis, Grenze::Betrag))
+            throw Fehler(QStringLiteral("Preis %1 ist zu groß").arg(p.preis.text()) + erlaubt);
+        if (ueber(p.betrag(), Grenze::Betrag))
+            throw Fehler(QStringLiteral("Der Betrag der Position wäre %1").arg(p.betrag().text()) + erlaubt);
+    }
+    const Geld gesamt = summe(positionen);
+    if (ueber(gesamt, Grenze::Summe))
+        throw Fehler(QStringLiteral("Die Summe des Verkaufs wäre %1: erlaubt sind höchstens %2.")
+                         .arg(gesamt.text(), Grenze::Summe.text()));
+}
+
+void Verkauf::gegebenPruefen(Geld gegeben) {
+    if (gegeben < Geld() || gegeben > Grenze::Gegeben)
+        throw Fehler(QStringLiteral("Gegeben %1 ist nicht möglich: erlaubt sind 0 bis %2.")
+                         .arg(gegeben.text(), Grenze::Gegeben.text()));
+}
+
 void Verkauf::hinzufuegen(const QString& artikel, const QString& name, const QString& einheit, Menge menge, Geld preis) {
+    {
+        Position neu;
+        neu.menge = menge;
+        neu.preis = preis;
+        grenzenPruefen(QVector<Position>(m_positionen) << neu);
+    }
     if (m_positionen.isEmpty()) {
         // First position: the screen starts from zero.
         m_gesamt = m_bargeld = m_wechselgeld = Geld();
@@ -152,7 +191,9 @@ void Verkauf::tasteDruecken(int tag) {
     } else if (tag == Taste::Loeschen) {
         m_bar = QStringLiteral("0");
     } else if (tag == Taste::Bar) {
-        m_bargeld = tastenwert<Geld>("sm_4");
+        const Geld gegeben = tastenwert<Geld>("sm_4");
+        gegebenPruefen(gegeben);
+        m_bargeld = gegeben;
         m_bar = QStringLiteral("0");
         wechselgeldBerechnen();
     } else if (tag == Taste::Menge || tag == Taste::Preis || tag == Taste::Rabatt) {
@@ -162,6 +203,9 @@ void Verkauf::tasteDruecken(int tag) {
         if (tag == Taste::Menge) menge = tastenwert<Menge>("sm_5");
         else if (tag == Taste::Preis) preis = tastenwert<Geld>("sm_5");
         else rabatt = tastenwert<Prozent>("sm_6");
+        if (tag == Taste::Rabatt && (rabatt < Prozent() || rabatt > Prozent::roh(10000)))
+            throw Fehler(QStringLiteral("Rabatt %1 % ist nicht möglich: erlaubt sind 0 bis 100 %.")
+                             .arg(rabatt.text()));
         if (!m_positionen.isEmpty() && m_auswahl >= 0) {
             // Work on copies: the table and the list change together or not at all.
             QVector<Position> neu = m_positionen;
@@ -173,9 +217,12 @@ void Verkauf::tasteDruecken(int tag) {
                 Position& p = neu[i];
                 if (tag == Taste::Menge) p.menge = menge;
                 else if (tag == Taste::Preis) p.preis = preis, p.info += QStringLiteral("PM");
-                else p.rabatt = rabatt, p.info += QStringLiteral("RM");
-                zeileSchreiben(p);
+                else
+                    p.rabatt = rabatt, p.info += QStringLiteral("RM");
             }
+            grenzenPruefen(neu);
+            for (int i : zeilen)
+                zeileSchreiben(neu[i]);
             m_positionen = neu;
             summeBerechnen();
             m_anzeige.gesamtZeigen(m_gesamt);
@@ -229,6 +276,15 @@ void Verkauf::NeuerVerkauf() {
     emit geaendert();
 }
 
+void Verkauf::abgeschlossen() {
+    alleLoeschen();
+    m_gesamt = m_bargeld = m_wechselgeld = Geld();
+    m_mwst.fill(Geld());
+    m_bar = QStringLiteral("0");
+    m_anzeige.verkaufAbgeschlossen();
+    emit geaendert();
+}
+
 void Verkauf::Abbrechen(const QString& verkaeufer) {
     m_dm.protokoll(QStringLiteral("Kassa: ") + m_e.text(QStringLiteral("ed_kassanummer.Text")) +
                    QStringLiteral(" Verk.: ") + verkaeufer + QStringLiteral("  Barverkauf wurde abgebrochen"));
@@ -261,6 +317,7 @@ void Verkauf::wechselgeldBerechnen() {
 }
 
 void Verkauf::Geldtaste(Geld betrag) {
+    gegebenPruefen(m_bargeld + betrag);
     m_bargeld += betrag;
     wechselgeldBerechnen();
     emit geaendert();
@@ -269,7 +326,10 @@ void Verkauf::Geldtaste(Geld betrag) {
 void Verkauf::Zahlentaste(const QString& beschriftung) {
     Geld betrag;
     const bool ok = Geld::ausText(beschriftung, betrag);
-    if (ok) m_bargeld += betrag;
+    if (ok) {
+        gegebenPruefen(m_bargeld + betrag);
+        m_bargeld += betrag;
+    }
     wechselgeldBerechnen();
     emit geaendert();
     if (!ok) throw Fehler(Tfrm_strings::text("sm_1"));

@@ -45,6 +45,15 @@ public:
     using basis::Fehler::Fehler;
 };
 
+// What receipts, the fiscal formats and the screen hold: a position up to
+// 999.999,99 either way, the sale's total and the cash given up to 9.999.999,99.
+namespace Grenze {
+constexpr basis::Geld Betrag = basis::Geld::roh(99'999'999);
+constexpr basis::Geld Summe = basis::Geld::roh(999'999'999);
+constexpr basis::Geld Gegeben = Summe;
+constexpr basis::Menge Menge = basis::Menge::roh(99'999'000);
+} // namespace Grenze
+
 // Keypad tags of the register's number pad.
 namespace Taste {
 constexpr int Komma = 10, Minus = 100, Loeschen = 200, Bar = 300, Menge = 400, Preis = 500, Rabatt = 600;
@@ -76,6 +85,8 @@ public:
     void ZusatztextSetzen(const QString& text);
     void PositionLoeschen();
     void NeuerVerkauf();
+    // The sale was stored: a new one begins, the customer display keeps its lines.
+    void abgeschlossen();
     void Abbrechen(const QString& verkaeufer);
 
     void Geldtaste(basis::Geld betrag);
@@ -104,6 +115,9 @@ private:
                      basis::Geld preis);
     void zeileSchreiben(const Position& p);
     void alleLoeschen();
+    // Refuses (Fehler, nothing changed) positions or a total beyond what the register holds.
+    void grenzenPruefen(const QVector<Position>& positionen) const;
+    static void gegebenPruefen(basis::Geld gegeben);
     void neuerVerkaufZuruecksetzen();
     void summeBerechnen();
     void wechselgeldBerechnen();

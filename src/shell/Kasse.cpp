@@ -3,12 +3,18 @@
 #include "basis/Datenordner.h"
 #include "basis/Einstellungen.h"
 #include "basis/Tfrm_strings.h"
-#include "closing/Tagesabrechnung.h"
 #include "closing/Belegvorlagen.h"
 #include "closing/Bondruck.h"
 #include "closing/Bondrucker.h"
+#include "closing/Kassenbuch.h"
+#include "closing/Storno.h"
+#include "closing/Tagesabrechnung.h"
 #include "data/Tdm_datenbank.h"
+#include "fiscal/rksv/Rksv.h"
+#include "fiscal/rksv/Signierer.h"
+#include "fiscal/tse/Betrieb.h"
 #include "peripherals/Kassenlade.h"
+#include "peripherals/Kundendisplay.h"
 #include "register/Fiskalzustand.h"
 #include "register/Kundenanzeige.h"
 #include "register/Verkauf.h"
@@ -30,7 +36,7 @@ const char* const kMwStReihenfolge = "MwSt Reihenfolge (soll 20%,10%,13%,0 sein)
                                      "Bitte wenden Sie sich an Ihren Kassenbetreuer.";
 
 Startergebnis abbruch(const QString& meldung, const QString& fehler = {}) {
-    return {Startergebnis::Art::Abbruch, meldung, fehler};
+    return {Startergebnis::Art::Abbruch, meldung, fehler, {}};
 }
 
 // What the register shows its customers until the shop writes its own text.
@@ -51,31 +57,55 @@ QStringList kundenanleitung() {
 Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* eltern)
     : QObject(eltern), m_datenordner(datenordner), m_einstellungen(std::make_unique<Einstellungen>(iniDatei)),
       m_dm(std::make_unique<data::Tdm_datenbank>()), m_fiskal(std::make_unique<kasse::Fiskalzustand>()),
-      m_anzeige(std::make_unique<kasse::KeineKundenanzeige>()),
       m_drucksystem(std::make_unique<report::PdfDrucksystem>(datenordner)) {
     // Stored settings come back before anything reads them.
     m_einstellungen->laden();
+    m_anzeige = std::make_unique<peripherals::Kundendisplay>(
+        *m_einstellungen, *m_dm, *m_drucksystem, QDir(datenordner).filePath(QStringLiteral("Reports")),
+        QDir(Datenordner::programmordner()).filePath(QStringLiteral("Reports")));
+    m_anzeige->beschaeftigtPruefen([this] { return beschaeftigt(); });
+    connect(this, &Kasse::leerlauf, m_anzeige.get(), &peripherals::Kundendisplay::protokollNachholen);
     m_verkauf = std::make_unique<kasse::Verkauf>(*m_dm, *m_einstellungen, *m_anzeige);
-    m_lade = std::make_unique<peripherals::Kassenlade>(*m_einstellungen, *m_drucksystem);
+    m_lade = std::make_unique<peripherals::Kassenlade>(*m_einstellungen, *m_drucksystem, *m_dm);
     m_vorlagen = std::make_unique<closing::Belegvorlagen>(
         *m_dm, QDir(datenordner).filePath(QStringLiteral("Reports")),
         QDir(Datenordner::programmordner()).filePath(QStringLiteral("Reports")));
     m_bondruck = std::make_unique<closing::Bondruck>(*m_dm, *m_einstellungen, m_zustand, *m_fiskal,
                                                      *m_drucksystem, *m_vorlagen, datenordner);
     m_bondrucker = std::make_unique<closing::Bondrucker>(*m_bondruck, *m_einstellungen);
+    m_kassenbuch = std::make_unique<closing::Kassenbuch>(*m_dm, *m_einstellungen, m_zustand);
     m_abschluss = std::make_unique<kasse::Abschluss>(*m_dm, *m_einstellungen, m_zustand, *m_verkauf, *m_fiskal);
+    m_rksv = std::make_unique<rksv::Rksv>(*m_dm, *m_einstellungen, *m_verkauf, *m_fiskal,
+                                          Datenordner::programmordner(), datenordner,
+                                          [this](kasse::Zahlknopf knopf) { return abschliessen(knopf); });
+    m_tse = std::make_unique<tse::Betrieb>(*m_einstellungen, *m_dm, *m_fiskal, *m_verkauf, datenordner,
+                                           [this] { return beschaeftigt(); });
+    connect(this, &Kasse::abschlussLaeuft, m_tse.get(), [this](bool an) {
+        if (!an) m_tse->abschlussBeendet();
+    });
     kasse::Abschlussports ports;
     ports.lade = m_lade.get();
     ports.drucker = m_bondrucker.get();
+    ports.kassenbuch = m_kassenbuch.get();
+    ports.signierer = &m_rksv->signierer();
+    ports.tse = m_tse.get();
     m_abschluss->portsSetzen(ports);
+    m_kassenbuch->protokollSetzen(m_tse.get());
+    m_storno = std::make_unique<closing::Storno>(*m_dm, *m_einstellungen, *m_fiskal, *m_abschluss, *m_bondruck);
     connect(m_einstellungen.get(), &Einstellungen::geaendert, this, [this](const QString& schluessel) {
         if (schluessel == QLatin1String("sw_rksv2017.StateOn") || schluessel == QLatin1String("sw_kassensichv.StateOn"))
             fiskalmodusUebernehmen();
         if (schluessel == QLatin1String("cb_drucker.Text") && m_druckerGeprueft) druckerPruefen();
+        if (schluessel == QLatin1String("sw_kassenbuch.StateOn") && !m_einstellungen->an(schluessel))
+            m_dm->protokoll(QStringLiteral("Kassenbuch Off"));
     });
 }
 
 Kasse::~Kasse() { schliessen(); }
+
+kasse::Kundenanzeige& Kasse::kundenanzeige() {
+    return *m_anzeige;
+}
 
 void Kasse::fiskalmodusUebernehmen() {
     try {
@@ -83,6 +113,7 @@ void Kasse::fiskalmodusUebernehmen() {
     } catch (const Fehler&) {
         // Both switches on: the completion and the start refuse with their message.
     }
+    if (m_fiskal->modus() != kasse::Fiskalmodus::Deutschland) m_tse->beenden();
 }
 
 bool Kasse::pinNoetig() const {
@@ -93,6 +124,7 @@ bool Kasse::pinNoetig() const {
 void Kasse::drucksystemSetzen(std::unique_ptr<report::Drucksystem> drucksystem) {
     m_drucksystem = std::move(drucksystem);
     m_lade->druckerSetzen(*m_drucksystem);
+    m_anzeige->druckerSetzen(*m_drucksystem);
     m_bondruck->druckerSetzen(*m_drucksystem);
     if (m_druckerGeprueft) druckerPruefen();
 }
@@ -115,7 +147,7 @@ bool Kasse::pinGueltig(const QString& pin) const {
 Startergebnis Kasse::datenbankenOeffnen(const std::optional<QString>& pin) {
     Einstellungen& e = *m_einstellungen;
     if (pinNoetig() && (!pin || !pinGueltig(*pin)))
-        return {Startergebnis::Art::Schliessen, QStringLiteral("falscher PIN!"), {}};
+        return {Startergebnis::Art::Schliessen, QStringLiteral("falscher PIN!"), {}, {}};
     m_zustand.Firmennummer = 1;
     m_zustand.Kassennummer = e.text(QStringLiteral("ed_kassanummer.Text")).trimmed().toInt();
 
@@ -152,6 +184,8 @@ Startergebnis Kasse::datenbankenOeffnen(const std::optional<QString>& pin) {
     m_zustand.HerunterfahrenBeimSchliessen = false;
     m_zustand.Waehrungssymbol = Startregeln::Waehrungssymbol(e.text(QStringLiteral("ed_waehrung.Text")));
     m_zustand.Periode = 20120101;
+    // Before the register shows its first sale: the display's layout, its cursor off.
+    m_anzeige->starten();
     return {};
 }
 
@@ -172,7 +206,13 @@ Startergebnis Kasse::startAbschliessen() {
         m_fiskal->statusSetzen(kasse::Geraetestatus::Warten, QStringLiteral("auf Kartenleser warten"));
     else
         m_fiskal->statusSetzen(kasse::Geraetestatus::Aus, QString());
-    return {};
+    Startergebnis ergebnis;
+    if (modus == kasse::Fiskalmodus::Oesterreich) {
+        const QString fehler = m_rksv->kartePruefen();
+        if (!fehler.isEmpty()) return abbruch(fehler);
+    }
+    if (modus == kasse::Fiskalmodus::Deutschland) ergebnis.hinweise = m_tse->hochfahren().meldungen;
+    return ergebnis;
 }
 
 kasse::Beleg Kasse::abschliessen(kasse::Zahlknopf knopf) {
@@ -251,6 +291,9 @@ void Kasse::schliessen() noexcept {
             qWarning("%s", qPrintable(f.text()));
         }
     }
+    m_tse->beenden(); // the device is free for the next start
+    m_anzeige->schliessen();
+    m_anzeige->protokollNachholen();
     m_dm->protokoll(QStringLiteral("KASSENENDE"));
     m_dm->Trennen();
     if (m_zustand.HerunterfahrenBeimSchliessen) {

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTextDocument>
 #include <memory>
 #include <optional>
@@ -16,7 +17,9 @@ namespace closing {
 class Belegvorlagen;
 class Bondruck;
 class Bondrucker;
+class Kassenbuch;
 class Kassenschnitt;
+class Storno;
 } // namespace closing
 namespace data {
 class Tdm_datenbank;
@@ -28,9 +31,16 @@ class Verkauf;
 } // namespace kasse
 namespace peripherals {
 class Kassenlade;
-}
+class Kundendisplay;
+} // namespace peripherals
 namespace report {
 class Drucksystem;
+}
+namespace rksv {
+class Rksv;
+}
+namespace tse {
+class Betrieb;
 }
 
 namespace shell {
@@ -45,6 +55,7 @@ struct Startergebnis {
     Art art = Art::Weiter;
     QString meldung; // what the user reads
     QString fehler;  // the database driver's own words, for the global error handler
+    QStringList hinweise; // shown before going on (device warnings and failures that leave the register usable)
     bool weiter() const { return art == Art::Weiter; }
 };
 
@@ -64,13 +75,23 @@ public:
     kasse::Fiskalzustand& fiskal() { return *m_fiskal; }
     kasse::Verkauf& verkauf() { return *m_verkauf; }
     kasse::Abschluss& abschluss() { return *m_abschluss; }
-    kasse::Kundenanzeige& kundenanzeige() { return *m_anzeige; }
+    kasse::Kundenanzeige& kundenanzeige();
+    // The customer display and the cash drawer ("btn_kassenlade" opens it at any time).
+    peripherals::Kundendisplay& kundendisplay() { return *m_anzeige; }
+    peripherals::Kassenlade& kassenlade() { return *m_lade; }
+    // The Austrian mode: signature card, signing, special receipts.
+    rksv::Rksv& rksv() { return *m_rksv; }
+    // The German TSE at work (its device exists only in the German mode).
+    tse::Betrieb& tse() { return *m_tse; }
     // The printers: the built-in "PDF" printer until the program installs the
     // installed printers (they need print support, which the core does not link).
     report::Drucksystem& drucksystem() { return *m_drucksystem; }
     void drucksystemSetzen(std::unique_ptr<report::Drucksystem> drucksystem);
     // Receipts and tickets of stored sales (also the completion's printer step).
     closing::Bondruck& bondruck() { return *m_bondruck; }
+    closing::Kassenbuch& kassenbuch() { return *m_kassenbuch; }
+    // Cancelling an open receipt, with the completion's cash-book, signing and TSE steps.
+    closing::Storno& storno() { return *m_storno; }
     // Empty while the receipt printer is there; else why receipts go to the PDF printer.
     const QString& druckerhinweis() const { return m_druckerhinweis; }
     // Looks the receipt printer up again; a new problem goes into the audit log once.
@@ -117,6 +138,8 @@ signals:
     void leerlauf();
     void verwaltungsmodusGeaendert(bool an);
     void druckerhinweisGeaendert(const QString& text);
+    // Exhibitors or articles were stored or deleted: the register's pages refill.
+    void stammdatenGeaendert();
 
   private:
     void fiskalmodusUebernehmen();
@@ -126,17 +149,21 @@ signals:
     std::unique_ptr<data::Tdm_datenbank> m_dm;
     basis::Anwendungszustand m_zustand;
     std::unique_ptr<kasse::Fiskalzustand> m_fiskal;
-    std::unique_ptr<kasse::Kundenanzeige> m_anzeige;
     std::unique_ptr<report::Drucksystem> m_drucksystem;
+    std::unique_ptr<peripherals::Kundendisplay> m_anzeige;
     std::unique_ptr<kasse::Verkauf> m_verkauf;
     std::unique_ptr<peripherals::Kassenlade> m_lade;
     std::unique_ptr<closing::Belegvorlagen> m_vorlagen;
     std::unique_ptr<closing::Bondruck> m_bondruck;
     std::unique_ptr<closing::Bondrucker> m_bondrucker;
+    std::unique_ptr<closing::Kassenbuch> m_kassenbuch;
     std::unique_ptr<kasse::Abschluss> m_abschluss;
     closing::Kassenschnitt* m_kassenschnitt = nullptr;
     QString m_druckerhinweis;
     bool m_druckerGeprueft = false;
+    std::unique_ptr<rksv::Rksv> m_rksv;
+    std::unique_ptr<tse::Betrieb> m_tse;
+    std::unique_ptr<closing::Storno> m_storno;
     QTextDocument m_information;
     bool m_abschlussLaeuft = false;
     bool m_geschlossen = false;

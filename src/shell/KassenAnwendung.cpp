@@ -4,8 +4,13 @@
 #include "shell/Meldungen.h"
 
 #include <QApplication>
-#include <cxxabi.h>
+#include <QDialog>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <QTranslator>
+#include <algorithm>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
 
@@ -29,7 +34,12 @@ QString nachricht(const std::exception& e) {
 }
 } // namespace
 
-KassenAnwendung::KassenAnwendung(int& argc, char** argv) : QApplication(argc, argv) {}
+KassenAnwendung::KassenAnwendung(int& argc, char** argv) : QApplication(argc, argv) {
+    // Qt's own dialog buttons in German ("Abbrechen", not "Cancel").
+    auto* deutsch = new QTranslator(this);
+    if (deutsch->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(deutsch);
+}
 
 QString KassenAnwendung::fehlertext(const std::exception& e) {
     const QString text = nachricht(e);
@@ -46,6 +56,12 @@ void KassenAnwendung::globalerFehler(const std::exception& e) {
 }
 
 bool KassenAnwendung::notify(QObject* empfaenger, QEvent* ereignis) {
+    // Every question and prompt is answered by touch: its buttons a fingertip wide and high.
+    // (A style sheet would do it too, but it stops fonts following the window.)
+    if (ereignis->type() == QEvent::Polish)
+        if (auto* knopf = qobject_cast<QPushButton*>(empfaenger);
+            knopf && qobject_cast<QDialog*>(knopf->window()))
+            knopf->setMinimumSize(std::max(knopf->minimumWidth(), 60), std::max(knopf->minimumHeight(), 44));
     try {
         return QApplication::notify(empfaenger, ereignis);
     } catch (const std::exception& e) {

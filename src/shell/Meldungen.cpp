@@ -1,9 +1,9 @@
 #include "shell/Meldungen.h"
 
 #include "basis/Tfrm_strings.h"
+#include "peripherals/Tfrm_tastatur.h"
 
 #include <QAbstractButton>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <cstdio>
@@ -53,15 +53,9 @@ bool Meldungen::frage(QWidget* eltern, const QString& text, const QString& titel
 
 std::optional<QString> Meldungen::pinAbfragen(QWidget* eltern) {
     if (unbeaufsichtigt()) return std::nullopt;
-    QInputDialog d(eltern);
-    d.setObjectName(QStringLiteral("pinabfrage"));
-    d.setWindowTitle(QStringLiteral("PIN"));
-    d.setLabelText(QStringLiteral("bitte PIN eingeben"));
-    d.setTextEchoMode(QLineEdit::Password);
-    d.setInputMethodHints(Qt::ImhDigitsOnly);
-    d.setTextValue(QString());
-    if (d.exec() != QDialog::Accepted) return std::nullopt;
-    return d.textValue();
+    // Typed by touch as well: the on-screen keyboard, the PIN hidden.
+    return peripherals::Tfrm_tastatur::eingeben(eltern, QStringLiteral("PIN"),
+                                                QStringLiteral("bitte PIN eingeben"), true);
 }
 
 } // namespace shell

@@ -3,6 +3,11 @@
 #include "closing/AbrechnungsReiter.h"
 #include "closing/DruckerSeite.h"
 #include "closing/JournalReiter.h"
+#include "closing/KassenbuchReiter.h"
+#include "fiscal/rksv/RksvSeite.h"
+#include "masterdata/ArtikelReiter.h"
+#include "fiscal/tse/KassenSichVSeite.h"
+#include "peripherals/Peripherieseiten.h"
 #include "register/KassenSeite.h"
 #include "shell/EinstellungenSeite.h"
 #include "shell/Kasse.h"
@@ -45,9 +50,9 @@ QList<Reiterfabrik> Hauptreiter() {
     return {
         [](Kasse& k) { return new kasse::KassenSeite(k); },
         [](Kasse& k) { return new closing::AbrechnungsReiter(k); },
-        leer("ts_kassenjournal", "Kassenbuch"),
+        [](Kasse& k) { return new closing::KassenbuchReiter(k); },
         [](Kasse& k) { return new closing::JournalReiter(k); },
-        leer("ts_artikel", "Artikel anlegen"),
+        [](Kasse& k) { return new masterdata::ArtikelReiter(k); },
         [](Kasse& k) { return new EinstellungenReiter(k); },
         leer("ts_beschleunigen", "Kasse beschleunigen"),
         leer("ts_zahlungsterminal", "Kartenzahlungen"),
@@ -58,10 +63,10 @@ QList<Reiterfabrik> Einstellungsreiter() {
     return {
         [](Kasse& k) { return new EinstellungenSeite(k); },
         [](Kasse& k) { return new closing::DruckerSeite(k); },
-        leer("ts_display", "Kundendisplay"),
-        leer("ts_kassensichv", "TSE-KassenSichV"),
-        leer("ts_rksv", "RKSV 2017"),
-        leer("ts_scanner", "Barcodescanner"),
+        [](Kasse& k) { return new peripherals::DisplaySeite(k); },
+        [](Kasse& k) { return new tse::KassenSichVSeite(k); },
+        [](Kasse& k) { return new rksv::RksvSeite(k); },
+        [](Kasse& k) { return new peripherals::ScannerSeite(k); },
     };
 }
 

@@ -3,6 +3,7 @@
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
 #include "basis/Tfrm_strings.h"
+#include "register/Fiskalzustand.h"
 #include "shell/Fehlergrenze.h"
 #include "shell/KassenAnwendung.h"
 #include "shell/Kasse.h"
@@ -160,6 +161,7 @@ bool Tfrm_barverkauf::startAblauf() {
     for (Reiter* r : m_reiter) r->starten();
     const Startergebnis ende = m_kasse.startAbschliessen();
     ansichtAnzeigen();
+    for (const QString& hinweis : ende.hinweise) Meldungen::zeigen(this, hinweis);
     if (!ende.weiter()) {
         startAbbrechen(ende.meldung, ende.fehler);
         return false;
@@ -219,15 +221,28 @@ bool Tfrm_barverkauf::eventFilter(QObject* objekt, QEvent* ereignis) {
         }
         return true;
     }
+    if (druck && taste->key() == Qt::Key_F2 && (taste->modifiers() & Qt::ShiftModifier)) {
+        // Service: forget the open TSE transaction and show the clock and failure-print options.
+        m_kasse.fiskal().tseTransaktionBeenden();
+        for (const char* name : {"cb_zeitaktualisieren", "ed_zeitaktualisieren", "cb_fehlfunktionaufrechnung"})
+            if (QWidget* w = findChild<QWidget*>(QLatin1String(name))) w->setVisible(true);
+        return true;
+    }
     if (!(taste->modifiers() & Qt::ShiftModifier) || !los) return QWidget::eventFilter(objekt, ereignis);
     // The window sees these keys before its controls; consuming them stops the
     // event from travelling on to the parents and acting twice.
     switch (taste->key()) {
     case Qt::Key_F2:
-        if (QWidget* b = findChild<QWidget*>(QStringLiteral("btn_upgrade"))) b->setVisible(b->isHidden());
+        for (const char* name : {"btn_upgrade", "btn_rksvfuellen", "pnl_sql", "gb_kassenlade",
+                                 "sp_ZeitspanneZwischenZweiTasten", "lbl_zeitspanne"})
+            if (QWidget* b = findChild<QWidget*>(QLatin1String(name))) b->setVisible(b->isHidden());
+        verstecktesUmschalten(QStringLiteral("ed_display1.Visible"));
         return true;
     case Qt::Key_F3:
         verstecktesUmschalten(QStringLiteral("sw_kassenbuch.Enabled"));
+        // The SQL panel's write option and its button show and hide together.
+        for (const char* name : {"cb_live", "btn_update"})
+            if (QWidget* b = findChild<QWidget*>(QLatin1String(name))) b->setVisible(b->isHidden());
         return true;
     case Qt::Key_F4:
         verstecktesUmschalten(QStringLiteral("ed_netzlaufwerkordner.Visible"));

@@ -1,43 +1,40 @@
 // Prepares the data folder with the demo shop: creates the databases when
 // missing and fills in articles and exhibitors when there are none.
-// With "--verkaeufe N --tage D" the shop also gets N sales over the past D
-// days, each day closed by the register's daily closing (once: a shop with
-// sales keeps them).
-#include "demoverkaeufe.h"
+//   --at            Austrian mode: RKSV on, rates 20/10/13/0, the start receipt
+//                   issued (the signature card must be set up in the data folder)
+//   --de            German mode on our TSE device (a device folder "TSE" in the data folder)
+//   --verkaeufe N   completes N sales through the register's own completion,
+//                   in whatever fiscal mode the settings hold, with an opening
+//                   deposit, a withdrawal, and (from 3 sales on) a few
+//                   payment-type changes and cancellations
+//   --tage D        with --verkaeufe: the sales spread over the D days before
+//                   today, each day closed by the daily closing (once: a shop
+//                   with sales keeps them; made before a fiscal mode is switched on)
 #include "data/Demodaten.h"
 #include "data/Tdm_datenbank.h"
 #include "basis/Datenordner.h"
 #include "basis/Fehler.h"
+#include "tools/Demoverkaeufe.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <cstdio>
 
 using namespace basis;
 
 int main(int argc, char** argv) {
-    // The register's core lays out text: a GUI application, on no screen.
+    // The register's core needs a GUI application (fonts, images), never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    int verkaeufe = 0, tage = 0;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        bool ok = i + 1 < args.size();
-        const int wert = ok ? args.at(i + 1).toInt(&ok) : 0;
-        if (ok && wert > 0 && args.at(i) == QLatin1String("--verkaeufe")) verkaeufe = wert, ++i;
-        else if (ok && wert > 0 && args.at(i) == QLatin1String("--tage")) tage = wert, ++i;
-        else {
-            std::fprintf(stderr, "Aufruf: orvenpos-demodaten [--verkaeufe N --tage D]\n");
-            return 2;
-        }
-    }
-    if (verkaeufe > 0 && tage <= 0) tage = 1;
+    const demo::Auftrag auftrag = demo::AuftragLesen(app.arguments());
+    if (!auftrag.gueltig) return 2;
     try {
         const QString ordner = Datenordner::anlegen();
         data::Tdm_datenbank dm;
         dm.HauptdatenbankOeffnen(QDir(ordner).filePath(QStringLiteral("ZumoVarelo.db")));
         const int n = data::DemodatenAnlegen(dm);
+        dm.Trennen(); // the register's core opens its own connections
         // The information text shown on the register, unless the shop has its own.
         QFile info(QDir(ordner).filePath(QStringLiteral("Information.rtf")));
         if (!info.exists() && info.open(QIODevice::WriteOnly))
@@ -45,16 +42,9 @@ int main(int argc, char** argv) {
                        "\\pard\\qc{\\fs30\\b\\cf1 Willkommen am Markt!}\\par\n"
                        "\\pard\\qc{\\fs20 Sechs Aussteller \\u8211? ein Bon.}\\par\n"
                        "\\pard\\qc{\\fs20\\i Ge\\u246?ffnet Mo\\u8211?Sa 9\\u8211?18 Uhr}}\n");
+        info.close(); // the register reads it next
         std::printf("%s: %d Demo-Artikel angelegt\n", qPrintable(ordner), n);
-        if (verkaeufe > 0) {
-            info.close(); // the register reads it next
-            dm.Trennen();
-            QDir().mkpath(Datenordner::konfigurationsordner());
-            const int v = DemoverkaeufeAnlegen(ordner, QDir(Datenordner::konfigurationsordner()).filePath(
-                                                            QStringLiteral("orvenpos.ini")),
-                                               verkaeufe, tage);
-            std::printf("%d Demo-Verkäufe über %d Tage, jeder Tag abgerechnet\n", v, tage);
-        }
+        demo::KasseBetreiben(ordner, auftrag);
         return 0;
     } catch (const Fehler& f) {
         std::fprintf(stderr, "%s\n", qPrintable(f.text()));

@@ -56,22 +56,20 @@ TEST(Bondruck, RegelnDesBons) {
         {"nur Kategorie B",
          {{"B", "5,50"}},
          {},
-         {"Blütenhonig 1,00 5,50", "Netto MwSt MwSt-Betrag", "5,00 10,0% 0,50", "Gesamt: € 5,50",
-          "Beleg Nr.: 1", "BARZAHLUNG", "Kasse Nr.: 1"},
+         {"Blütenhonig 1,00 5,50", "Netto MwSt MwSt-Betrag", "5,00 10,0% 0,50", "Gesamt: € 5,50", "Beleg Nr.: 1",
+          "BARZAHLUNG", "Kasse Nr.: 1"},
          {"20,0%", "10,7%", "Rabatt"}},
         {"gespeichertes Netto 0 blendet die Zeile aus",
          {{"A", "12"}, {"C", "10,70"}},
          [](Bonladen& b, int& n) {
-             b.laden.dm().haupt().ausfuehren(
-                 "update Barverkaeufe set NettoCBetrag = 0 where Barverkauf_nr = ?", {n});
+             b.laden.dm().haupt().ausfuehren("update Barverkaeufe set NettoCBetrag = 0 where Barverkauf_nr = ?", {n});
          },
          {"10,00 20,0% 2,00", "Kräutersalz 1,00 10,70", "Gesamt: € 22,70"},
          {"10,7%"}},
         {"ohne MwSt-Zeilen keine Spaltentitel",
          {{"A", "12"}},
          [](Bonladen& b, int& n) {
-             b.laden.dm().haupt().ausfuehren(
-                 "update Barverkaeufe set NettoABetrag = 0 where Barverkauf_nr = ?", {n});
+             b.laden.dm().haupt().ausfuehren("update Barverkaeufe set NettoABetrag = 0 where Barverkauf_nr = ?", {n});
          },
          {"Gesamt: € 12,00"},
          {"Netto", "MwSt"}},
@@ -116,17 +114,14 @@ TEST(Bondruck, RegelnDesBons) {
         {"negative Belegnummer druckt eine leere Zeile",
          {{"A", "12"}},
          [](Bonladen& b, int& n) {
-             b.laden.dm().haupt().ausfuehren(
-                 "update Barverkaeufe set Barverkauf_nr = -7 where Barverkauf_nr = ?", {n});
+             b.laden.dm().haupt().ausfuehren("update Barverkaeufe set Barverkauf_nr = -7 where Barverkauf_nr = ?", {n});
              n = -7;
          },
          {"BARZAHLUNG", "Gesamt: € 12,00"},
          {"Beleg Nr."}},
         {"gelöschter Artikel mit gespeicherter Nummer",
          {{"A", "12"}, {"B", "5,50"}},
-         [](Bonladen& b, int&) {
-             b.laden.dm().haupt().ausfuehren("delete from Artikelstamm where Artikel = 'B'");
-         },
+         [](Bonladen& b, int&) { b.laden.dm().haupt().ausfuehren("delete from Artikelstamm where Artikel = 'B'"); },
          {"Kaffeebecher 1,00 12,00", "B 1,00 5,50", "10,00 20,0% 2,00", "5,00 10,0% 0,50", "Gesamt: € 17,50"},
          {}},
         {"Satz nach dem Verkauf geändert",
@@ -161,8 +156,7 @@ TEST(Bondruck, RegelnDesBons) {
         for (const QString& z : f.erwartet)
             EXPECT_TRUE(zeilen.contains(z)) << qPrintable(z) << "\n" << qPrintable(zeilenText(zeilen));
         for (const QString& t : f.nicht)
-            EXPECT_FALSE(zeilenText(zeilen).contains(t)) << qPrintable(t) << "\n"
-                                                         << qPrintable(zeilenText(zeilen));
+            EXPECT_FALSE(zeilenText(zeilen).contains(t)) << qPrintable(t) << "\n" << qPrintable(zeilenText(zeilen));
     }
 }
 
@@ -173,8 +167,7 @@ TEST(Bondruck, GanzerBonUndRtfArchivMitDemselbenText) {
     e.setzen("ed_strasse.Text", "Marktplatz 3");
     e.setzen("ed_ort.Text", "4020 Linz");
     e.setzen("ed_telefon.Text", "Tel.: 0732 123456");
-    const int n =
-        b.verkaufen({{"A", "12", "2"}, {"B", "5,50", "1", "10", "Geschenk"}, {"C", "10,70", "0,5"}});
+    const int n = b.verkaufen({{"A", "12", "2"}, {"B", "5,50", "1", "10", "Geschenk"}, {"C", "10,70", "0,5"}});
     b.laden.dm().haupt().ausfuehren("update Barverkaeufe set Erfassung = ? where Barverkauf_nr = ?",
                                     {QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), n});
     mitBelegErwartet("bon_80mm.txt", b.bonZeilen(n).join('\n') + '\n');
@@ -183,8 +176,8 @@ TEST(Bondruck, GanzerBonUndRtfArchivMitDemselbenText) {
     const QString bons = QDir(b.laden.u.datenordner()).filePath("Sicherungen/BONS");
     QDir(bons).removeRecursively();
     b.neueDrucke();
-    ASSERT_TRUE(b.laden.kasse().bondruck().BonDrucken(1, 20120101, n, "PDF", "Custom", "Default", 1, false,
-                                                      false, false, true));
+    ASSERT_TRUE(b.laden.kasse().bondruck().BonDrucken(1, 20120101, n, "PDF", "Custom", "Default", 1, false, false,
+                                                      false, true));
     EXPECT_TRUE(b.neueDrucke().isEmpty());
     const QString rtf = QDir(bons).filePath(QStringLiteral("BON_Nr_20120101_%1.rtf").arg(n));
     QFile f(rtf);
@@ -198,19 +191,16 @@ TEST(Bondruck, OhneVerkaufNichtsUndKopienInEinemAuftrag) {
     bool gedruckt = true;
     EXPECT_TRUE(b.bonZeilen(42, &gedruckt).isEmpty());
     EXPECT_FALSE(gedruckt);
-    EXPECT_FALSE(
-        b.laden.kasse().bondruck().BonDrucken(1, 20120101, 42, "PDF", "", "", 1, false, false, false, true));
+    EXPECT_FALSE(b.laden.kasse().bondruck().BonDrucken(1, 20120101, 42, "PDF", "", "", 1, false, false, false, true));
     EXPECT_FALSE(QDir(b.laden.u.datenordner()).exists("Sicherungen/BONS/BON_Nr_20120101_42.rtf"));
 
     // Found, but asked for no run at all.
     const int n = b.verkaufen({{"A", "12"}});
-    EXPECT_FALSE(
-        b.laden.kasse().bondruck().BonDrucken(1, 20120101, n, "PDF", "", "", 1, false, false, false, false));
+    EXPECT_FALSE(b.laden.kasse().bondruck().BonDrucken(1, 20120101, n, "PDF", "", "", 1, false, false, false, false));
 
     // Kopien: one job with that many copies.
     b.neueDrucke();
-    ASSERT_TRUE(
-        b.laden.kasse().bondruck().BonDrucken(1, 20120101, n, "PDF", "", "", 3, false, true, false, false));
+    ASSERT_TRUE(b.laden.kasse().bondruck().BonDrucken(1, 20120101, n, "PDF", "", "", 3, false, true, false, false));
     const QStringList drucke = b.neueDrucke();
     ASSERT_EQ(drucke.size(), 1);
     QFile pdf(drucke.first());
@@ -220,13 +210,11 @@ TEST(Bondruck, OhneVerkaufNichtsUndKopienInEinemAuftrag) {
     EXPECT_EQ(lesen::pdfText(bytes).count("Beleg Nr.: 1"), 3);
 
     // A preview without a screen to show it on is refused, not dropped.
-    EXPECT_THROW(
-        b.laden.kasse().bondruck().BonDrucken(1, 20120101, n, "PDF", "", "", 1, true, true, false, false),
-        Fehler);
+    EXPECT_THROW(b.laden.kasse().bondruck().BonDrucken(1, 20120101, n, "PDF", "", "", 1, true, true, false, false),
+                 Fehler);
     report::Seiten gezeigt;
     b.laden.kasse().bondruck().vorschauSetzen([&](const report::Seiten& s) { gezeigt = s; });
-    EXPECT_TRUE(
-        b.laden.kasse().bondruck().BonDrucken(1, 20120101, n, "PDF", "", "", 1, true, true, false, false));
+    EXPECT_TRUE(b.laden.kasse().bondruck().BonDrucken(1, 20120101, n, "PDF", "", "", 1, true, true, false, false));
     EXPECT_TRUE(gezeigt.text(0).contains("Beleg Nr.: 1"));
     EXPECT_TRUE(b.neueDrucke().isEmpty());
 }
@@ -249,15 +237,12 @@ TEST(Bondruck, FiskaleRegionenAusGespeichertenDaten) {
     EXPECT_FALSE(seitenText().contains("Sicherheitseinrichtung"));
 
     // Austria: the QR code of the stored JWS holds the machine-readable code and the signature in base64.
-    const QByteArray payload =
-        "_R1-AT1_KASSE1_20120101-1_2024-03-05T14:07:09_12,00_0,00_0,00_0,00_0,00_abc=_1A2B_xyz=";
+    const QByteArray payload = "_R1-AT1_KASSE1_20120101-1_2024-03-05T14:07:09_12,00_0,00_0,00_0,00_0,00_abc=_1A2B_xyz=";
     const QByteArray signatur("\x01\x02\xfe\xff signature bytes", 21);
-    const QString jws = "eyJhbGciOiJFUzI1NiJ9." +
-                        QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding |
-                                                             QByteArray::OmitTrailingEquals)) +
-                        "." +
-                        QString::fromLatin1(signatur.toBase64(QByteArray::Base64UrlEncoding |
-                                                              QByteArray::OmitTrailingEquals));
+    const QString jws =
+        "eyJhbGciOiJFUzI1NiJ9." +
+        QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) + "." +
+        QString::fromLatin1(signatur.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     b.laden.dm().haupt().ausfuehren(
         "update Barverkaeufe set JWSSignatur = ?, KassenID = 'KASSE1' where Barverkauf_nr = ?", {jws, n});
     fiskal.modusSetzen(kasse::Fiskalmodus::Oesterreich);
@@ -269,12 +254,10 @@ TEST(Bondruck, FiskaleRegionenAusGespeichertenDaten) {
     EXPECT_FALSE(r.seiten.text(0).contains("Sicherheitseinrichtung"));
     ASSERT_FALSE(r.qrBild.isNull());
     EXPECT_EQ(qrLesen(r.qrBild), QString::fromLatin1(payload + "_" + signatur.toBase64()));
-    EXPECT_EQ(qrLesen(report::bild(r.seiten, 0, 300)),
-              QString::fromLatin1(payload + "_" + signatur.toBase64()));
+    EXPECT_EQ(qrLesen(report::bild(r.seiten, 0, 300)), QString::fromLatin1(payload + "_" + signatur.toBase64()));
     // A card that is not ready: the notice; an unsigned receipt ("A"): no QR code.
     fiskal.statusSetzen(kasse::Geraetestatus::Gestoert, "Kartenleser nicht bereit");
-    b.laden.dm().haupt().ausfuehren("update Barverkaeufe set JWSSignatur = ' A ' where Barverkauf_nr = ?",
-                                    {n});
+    b.laden.dm().haupt().ausfuehren("update Barverkaeufe set JWSSignatur = ' A ' where Barverkauf_nr = ?", {n});
     r = druck.ausgeben(a);
     EXPECT_TRUE(r.seiten.text(0).contains("Sicherheitseinrichtung\nausgefallen !!!"));
     EXPECT_TRUE(r.qrBild.isNull());
@@ -283,15 +266,13 @@ TEST(Bondruck, FiskaleRegionenAusGespeichertenDaten) {
     const QString tseText = "V0;KASSE1;Kassenbeleg-V1;Beleg^12.00_0.00_0.00_0.00_0.00^12.00:Bar;417;1033;"
                             "2024-03-05T13:07:01.000Z;2024-03-05T13:07:09.000Z;ecdsa-plain-SHA384;unixTime;"
                             "MEUCIQDsignatur+/=;BPUBKEY=";
-    b.laden.dm().haupt().ausfuehren("update Barverkaeufe set JWSSignatur = ? where Barverkauf_nr = ?",
-                                    {tseText, n});
+    b.laden.dm().haupt().ausfuehren("update Barverkaeufe set JWSSignatur = ? where Barverkauf_nr = ?", {tseText, n});
     fiskal.modusSetzen(kasse::Fiskalmodus::Deutschland);
     e.setzen("cb_errorlevel.ItemIndex", 3);
     r = druck.ausgeben(a);
     const QString text = r.seiten.text(0);
-    for (const char* z :
-         {"Transaktion: 417", "Signatur: 1033", "MEUCIQDsignatur+/=", "Start: 2024-03-05T13:07:01.000Z",
-          "Ende: 2024-03-05T13:07:09.000Z", "S/N Kasse:", "Kassen ID: KASSE1"})
+    for (const char* z : {"Transaktion: 417", "Signatur: 1033", "MEUCIQDsignatur+/=", "Start: 2024-03-05T13:07:01.000Z",
+                          "Ende: 2024-03-05T13:07:09.000Z", "S/N Kasse:", "Kassen ID: KASSE1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(z))) << z << "\n" << qPrintable(text);
     EXPECT_FALSE(text.contains("Sicherheitseinrichtung"));
     EXPECT_EQ(qrLesen(r.qrBild), tseText);
@@ -340,9 +321,8 @@ TEST(Bondruck, LayoutAusDemDatenordnerSonstEingebautMitProtokoll) {
         ASSERT_TRUE(datei.open(QIODevice::WriteOnly | QIODevice::Truncate));
         datei.write(f.inhalt);
         datei.close();
-        closing::Bondruck eigener(b.laden.dm(), b.laden.e(), b.laden.kasse().zustand(),
-                                  b.laden.kasse().fiskal(), b.laden.kasse().drucksystem(), vorlagen,
-                                  b.laden.u.datenordner());
+        closing::Bondruck eigener(b.laden.dm(), b.laden.e(), b.laden.kasse().zustand(), b.laden.kasse().fiskal(),
+                                  b.laden.kasse().drucksystem(), vorlagen, b.laden.u.datenordner());
         for (int i = 0; i < 2; ++i) // said once, not with every receipt
             EXPECT_TRUE(eigener.setzen(1, 20120101, n)->text(0).contains("Gesamt: € 12,00"));
         EXPECT_EQ(b.laden.protokoll(f.protokoll), 1);
@@ -354,6 +334,19 @@ TEST(Bondruck, LayoutAusDemDatenordnerSonstEingebautMitProtokoll) {
     EXPECT_EQ(ohne.layout(closing::Vorlage::Ticket).dokument, "Ticket");
     EXPECT_TRUE(ohne.eingebautInGebrauch(closing::Vorlage::Ticket));
     EXPECT_EQ(b.laden.protokoll("Layout Ticket.json: %eingebautes Layout verwendet"), 1);
+
+    // Read again per sale: an edited file is read at once, even at the same size.
+    closing::Belegvorlagen tickets(b.laden.dm(), reports, QString());
+    QFile ticket(tickets.bearbeitbareDatei(closing::Vorlage::Ticket));
+    EXPECT_EQ(tickets.layout(closing::Vorlage::Ticket, true).dokument, "Ticket");
+    ASSERT_TRUE(ticket.open(QIODevice::ReadOnly));
+    QByteArray inhalt = ticket.readAll();
+    ticket.close();
+    inhalt.replace("\"dokument\": \"Ticket\"", "\"dokument\": \"Karte!\"");
+    ASSERT_TRUE(ticket.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ticket.write(inhalt);
+    ticket.close();
+    EXPECT_EQ(tickets.layout(closing::Vorlage::Ticket, true).dokument, "Karte!");
 }
 
 TEST(Bondruck, DemoBonAlsBildFuerDieDurchsicht) {
@@ -385,8 +378,7 @@ TEST(Bondruck, DemoBonAlsBildFuerDieDurchsicht) {
                                {nummern[3].constData(), "4,50", "3"}});
     const QString ziel = QStringLiteral(ORVENPOS_BUILD_DIR "/screenshots");
     QDir().mkpath(ziel);
-    for (const auto& [format, name, mm] :
-         {std::tuple{0, "bon_80mm.png", 80}, std::tuple{1, "bon_58mm.png", 58}}) {
+    for (const auto& [format, name, mm] : {std::tuple{0, "bon_80mm.png", 80}, std::tuple{1, "bon_58mm.png", 58}}) {
         e.setzen("rg_bonformat.ItemIndex", format);
         const report::Seiten s = *b.laden.kasse().bondruck().setzen(1, 20120101, n);
         const QImage bild = report::bild(s, 0, 203); // a receipt printer's resolution

@@ -283,7 +283,13 @@ TEST(Demoverkaeufe, TageMitVerkaeufenUndIhrerTagesabrechnung) {
     data::Tdm_datenbank dm;
     dm.HauptdatenbankOeffnen(u.hauptdatei());
     data::Verbindung& v = dm.haupt();
-    EXPECT_EQ(v.wert("select count(distinct Barverkauf_nr) from Barverkaeufe").toInt(), 50);
+    const QString verkauft = QStringLiteral("select count(distinct Barverkauf_nr) from Barverkaeufe where Hinweis not "
+                                            "like 'Storno von%'");
+    EXPECT_EQ(v.wert(verkauft).toInt(), 50);
+    // A cancellation and a deposit each day, all before that day's closing.
+    EXPECT_EQ(v.wert("select count(distinct Barverkauf_nr) from Barverkaeufe where Hinweis like 'Storno von%'").toInt(), 7);
+    EXPECT_EQ(v.wert("select count(*) from Kassenbuch where Vorgang = 'Anfangsbestand'").toInt(), 7);
+    EXPECT_EQ(v.wert("select count(*) from Kassenbuch where Datum >= ?", {dm.dialekt().zeit(QDateTime(QDate::currentDate(), QTime(0, 0)))}).toInt(), 0);
     EXPECT_EQ(v.wert("select count(*) from Barverkaeufe where Status = 0").toInt(), 0);
     // One closing per past day, after that day's sales; cash, cards and credit notes.
     const auto tage = v.lesen("select TagesabrechnungNummer, min(Erfassung), max(Erfassung), max(Tagesabrechnung), "
@@ -293,7 +299,7 @@ TEST(Demoverkaeufe, TageMitVerkaeufenUndIhrerTagesabrechnung) {
         const QDate tag = QDate::currentDate().addDays(i - 7);
         EXPECT_EQ(tage[i][0].toInt(), i + 1);
         EXPECT_EQ(dm.dialekt().zeitLesen(tage[i][1]).date(), tag);
-        EXPECT_EQ(dm.dialekt().zeitLesen(tage[i][2]).date(), tag);
+        EXPECT_LT(dm.dialekt().zeitLesen(tage[i][2]), QDateTime(tag, QTime(18, 30)));
         EXPECT_EQ(dm.dialekt().zeitLesen(tage[i][3]), QDateTime(tag, QTime(18, 30)));
         EXPECT_GE(tage[i][4].toInt(), 7);
     }
@@ -302,5 +308,5 @@ TEST(Demoverkaeufe, TageMitVerkaeufenUndIhrerTagesabrechnung) {
     EXPECT_EQ(v.wert("select count(*) from Protokoll where Aufzeichnung like 'BON Nr.%'").toInt(), 0);
     // A shop with sales keeps them.
     laufen();
-    EXPECT_EQ(v.wert("select count(distinct Barverkauf_nr) from Barverkaeufe").toInt(), 50);
+    EXPECT_EQ(v.wert(verkauft).toInt(), 50);
 }

@@ -2,6 +2,7 @@
 #include "basis/Einstellungen.h"
 #include "data/SqlDialect.h"
 #include "data/Tdm_datenbank.h"
+#include "peripherals/Kassenlade.h"
 #include "register/Abschluss.h"
 #include "register/Fiskalzustand.h"
 #include "register/Verkauf.h"
@@ -178,7 +179,10 @@ TEST_F(AbschlussTest, FehlerNachDenZeilenRolltAllesZurueck) {
 }
 
 TEST_F(AbschlussTest, OhneBondruckerUndKassenbuchWirdEsProtokolliert) {
-    portsAendern([](Abschlussports& p) { p.drucker = nullptr; });
+    portsAendern([](Abschlussports& p) {
+        p.drucker = nullptr;
+        p.kassenbuch = nullptr;
+    });
     erfassen("A", "12");
     abschliessen(Zahlknopf::Bargeld);
     EXPECT_EQ(laden.protokoll("BON Nr. 1 nicht gedruckt: kein Bondrucker eingerichtet"), 1);
@@ -301,7 +305,7 @@ TEST_F(AbschlussTest, AbgelehnteKarteMeldetEinmalUndSpeichertNichts) {
     EXPECT_EQ(karte.versuche, 1);
 }
 
-TEST_F(AbschlussTest, KassenladeWirdGeoeffnetUndIhrFehlerRolltZurueck) {
+TEST_F(AbschlussTest, KassenladeOeffnetNachDemSpeichernUndIhrFehlerKostetDenVerkaufNicht) {
     e.setzen("cb_kassaoeffnen_bargeld.Checked", true);
     erfassen("A", "12");
     abschliessen(Zahlknopf::Speichern); // "save" has no drawer option set
@@ -317,15 +321,20 @@ TEST_F(AbschlussTest, KassenladeWirdGeoeffnetUndIhrFehlerRolltZurueck) {
     ASSERT_TRUE(job.open(QIODevice::ReadOnly));
     EXPECT_EQ(job.readAll(), QByteArray("\x1b\x70\x00\x37\xff", 5));
 
-    // The drawer cannot be reached: the sale is not stored.
+    // The drawer cannot be reached: the paid sale is stored all the same, and the
+    // drawer says so (status text and one audit entry), not only a file.
     QDir(druck).removeRecursively();
     QFile sperre(laden.u.pfad("daten/Sicherungen/Druck"));
     ASSERT_TRUE(sperre.open(QIODevice::WriteOnly));
     sperre.close();
+    e.setzen("cb_kassaoeffnen_speichern.Checked", true); // "save" prints no receipt into the blocked folder
     erfassen("A", "12");
-    EXPECT_THROW(abschliessen(Zahlknopf::Bargeld), AbschlussZurueckgesetzt);
-    EXPECT_EQ(laden.zeilen().size(), 2);
-    EXPECT_EQ(laden.lokaleZeilen(), 1);
+    EXPECT_EQ(abschliessen(Zahlknopf::Speichern), 3);
+    EXPECT_EQ(laden.zeilen().size(), 3);
+    EXPECT_EQ(laden.lokaleZeilen(), 0);
+    EXPECT_TRUE(laden.kasse().kassenlade().hinweis().startsWith("Kassenlade nicht geöffnet: "));
+    EXPECT_EQ(laden.protokoll("Kassenlade nicht geöffnet: %"), 1);
+    EXPECT_EQ(laden.protokoll("Fehler Barverkaufspeicherung%"), 0);
 }
 
 TEST_F(AbschlussTest, BelegteDatenbankGibtKlareMeldungUndVerliertNichts) {

@@ -92,7 +92,10 @@ TEST(Kasse, RksvAusDerGemeinsamenDatenbankUndZustandDerKarte) {
         oesterreich(k.einstellungen());
         ASSERT_TRUE(k.datenbankenOeffnen(std::nullopt).weiter());
         k.einstellungen().setzen("ed_kassenID.Text", "KASSE7");
-        ASSERT_TRUE(k.startAbschliessen().weiter());
+        // No signature card in the data folder: the start stops there, the card stays not ready.
+        const Startergebnis s = k.startAbschliessen();
+        EXPECT_EQ(s.art, Startergebnis::Art::Abbruch);
+        EXPECT_TRUE(s.meldung.startsWith("Keine Karte gefunden!")) << qPrintable(s.meldung);
         EXPECT_EQ(k.fiskal().modus(), kasse::Fiskalmodus::Oesterreich);
         EXPECT_EQ(k.fiskal().status(), kasse::Geraetestatus::Warten);
         EXPECT_EQ(k.fiskal().statustext(), "auf Kartenleser warten");

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -19,6 +20,14 @@ void Dialogbeantworter::pruefen() {
         if (pin.isEmpty()) return d->reject();
         d->setTextValue(pin);
         return d->accept();
+    }
+    if (w->objectName() == QLatin1String("Tfrm_tastatur")) {
+        // The on-screen keyboard asks for the PIN.
+        ++pinAbfragen;
+        auto* d = static_cast<QDialog*>(w);
+        if (pin.isEmpty()) return d->reject();
+        w->findChild<QLineEdit*>(QStringLiteral("ed_text"))->setText(pin);
+        return w->findChild<QPushButton*>(QStringLiteral("btn_uebernehmen"))->click();
     }
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
         texte << box->text();

@@ -14,14 +14,25 @@ Testladen::Testladen(const std::function<void(basis::Einstellungen&)>& vorStart)
     es.setzen("ed_mwst_b.Text", "10");
     es.setzen("cb_drucker.Text", "PDF");
     if (vorStart) vorStart(es);
+    start();
+}
+
+void Testladen::start() {
     const shell::Startergebnis offen = m_kasse->datenbankenOeffnen(std::nullopt);
     EXPECT_TRUE(offen.weiter()) << qPrintable(offen.meldung + " " + offen.fehler);
     const shell::Startergebnis ende = m_kasse->startAbschliessen();
     EXPECT_TRUE(ende.weiter()) << qPrintable(ende.meldung);
+    hinweise = ende.hinweise;
     verkauf().laden();
 }
 
 Testladen::~Testladen() = default;
+
+void Testladen::neustarten() {
+    m_kasse.reset(); // closes: settings saved, devices released
+    m_kasse = std::make_unique<shell::Kasse>(u.datenordner(), u.iniDatei());
+    start();
+}
 
 data::Tdm_datenbank& Testladen::dm() { return m_kasse->datenbank(); }
 basis::Einstellungen& Testladen::e() { return m_kasse->einstellungen(); }

@@ -33,10 +33,14 @@ public:
     ~Testladen();
 
     Testumgebung u;
+    // What the last start left the user to read (device warnings and failures).
+    QStringList hinweise;
     shell::Kasse& kasse() { return *m_kasse; }
     data::Tdm_datenbank& dm();
     basis::Einstellungen& e();
     kasse::Verkauf& verkauf();
+    // Closes the register and starts it again on the same folder and settings.
+    void neustarten();
 
     // An article of the master table; VAT category 1..4 = A..D.
     void artikel(const QString& nr, int mwst, double preis, const QString& ean = {}, const QString& name = {});
@@ -53,6 +57,7 @@ public:
     int protokoll(const QString& muster);
 
 private:
+    void start();
     std::unique_ptr<shell::Kasse> m_kasse;
 };
 

@@ -1,0 +1,126 @@
+#include "closing/Kassenbuch.h"
+
+#include "basis/Anwendung.h"
+#include "basis/Einstellungen.h"
+#include "basis/Fehler.h"
+#include "closing/Tagesabrechnung.h"
+#include "data/Tdm_datenbank.h"
+#include "data/Transaktion.h"
+
+using namespace basis;
+
+namespace closing {
+
+namespace {
+const QString kEinfuegen = QStringLiteral(
+    "insert into Kassenbuch (Firma, ID_Kassenbuch, Periode, Datum, Vorgang, EinnahmenBrutto, Umsatzsteuer, "
+    "EnthalteneUmsatzsteuer, AusgabenBrutto, EnthalteneVorsteuer, AusgabenNetto, Sonstiges3, Markierung, Sperrung, "
+    "Zahlungsart, Belegnummer) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?)");
+
+Geld geld(const QVariant& v) { return Geld::ausDouble(v.toDouble()); }
+
+// Whole days: from `von` 00:00 up to (not including) the day after `bis`.
+QDateTime beginn(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+} // namespace
+
+Kassenbuch::Kassenbuch(data::Tdm_datenbank& dm, const Einstellungen& e, const Anwendungszustand& zustand)
+    : m_dm(dm), m_e(e), m_zustand(zustand) {}
+
+void Kassenbuch::KassenbuchBuchen(int firma, int periode, int belegnummer, int zahlungsart, const QDateTime& datum,
+                                  const kasse::TMwStAufteilung& betraege, const QString& vorgang) {
+    const TMwStSaetze saetze = m_e.MwStSaetzeLesen();
+    for (int band = 0; band < 4; ++band) {
+        if (betraege.netto(band).istNull()) continue;
+        const int id = m_dm.NeueKassenbuchID(firma);
+        m_dm.haupt().ausfuehren(kEinfuegen,
+                                {firma, id, periode, datum, vorgang, betraege.brutto(band).alsDouble(),
+                                 saetze.satz(band + 1).alsDouble(), betraege.mwst(band).alsDouble(), 0.0, 0.0, 0.0,
+                                 QVariant(), zahlungsart, QString::number(belegnummer)});
+    }
+}
+
+void Kassenbuch::buchen(const kasse::Beleg& b) {
+    KassenbuchBuchen(b.firma, b.periode, b.nummer, b.zahlungsart, b.zeit, b.mwst, QStringLiteral("Umsatz"));
+}
+
+Kassenbucheintrag Kassenbuch::handbuchung(bool einlage, const QString& beleg, const QString& vorgang, Geld betrag,
+                                          Prozent satz) {
+    Kassenbucheintrag k;
+    k.Belegnummer = beleg.trimmed();
+    k.Vorgang = vorgang.trimmed();
+    k.Datum = QDateTime::currentDateTime();
+    k.Umsatzsteuer = satz.alsDouble();
+    const Geld enthalten = MwStAusBrutto(betrag, satz);
+    if (einlage) {
+        k.EinnahmenBrutto = betrag;
+        k.EnthalteneUmsatzsteuer = enthalten;
+    } else {
+        k.AusgabenBrutto = betrag;
+        k.EnthalteneVorsteuer = enthalten;
+        k.AusgabenNetto = betrag - enthalten;
+    }
+    const int firma = m_zustand.Firmennummer;
+    {
+        data::Transaktion t(m_dm.haupt(), einlage ? QStringLiteral("Einlage") : QStringLiteral("Entnahme"));
+        k.ID_Kassenbuch = m_dm.NeueKassenbuchID(firma);
+        // The closing this entry will belong to.
+        const int naechste = Tagesabrechnung(m_dm, m_e).NaechsteTagesabrechnungNummer(firma);
+        m_dm.haupt().ausfuehren(kEinfuegen,
+                                {firma, k.ID_Kassenbuch, m_zustand.Periode, k.Datum, k.Vorgang,
+                                 k.EinnahmenBrutto.alsDouble(), k.Umsatzsteuer, k.EnthalteneUmsatzsteuer.alsDouble(),
+                                 k.AusgabenBrutto.alsDouble(), k.EnthalteneVorsteuer.alsDouble(),
+                                 k.AusgabenNetto.alsDouble(), QString::number(naechste), 0, k.Belegnummer});
+        t.commit();
+    }
+    // The entry is stored; a failing fiscal log reaches the caller with it stored.
+    if (m_protokoll && m_protokoll->aktiv()) m_protokoll->protokollieren(einlage ? betrag : -betrag, satz);
+    return k;
+}
+
+Kassenbucheintrag Kassenbuch::einlage(const QString& beleg, const QString& vorgang, Geld betrag, Prozent satz) {
+    return handbuchung(true, beleg, vorgang, betrag, satz);
+}
+
+Kassenbucheintrag Kassenbuch::entnahme(const QString& beleg, const QString& vorgang, Geld betrag, Prozent satz) {
+    return handbuchung(false, beleg, vorgang, betrag, satz);
+}
+
+QList<Kassenbucheintrag> Kassenbuch::eintraege(int firma, const QDate& von, const QDate& bis, bool nurBar) {
+    QList<Kassenbucheintrag> l;
+    for (const data::Zeile& z : m_dm.haupt().lesen(
+             QStringLiteral("select ID_Kassenbuch, Belegnummer, Datum, Vorgang, Umsatzsteuer, EinnahmenBrutto, "
+                            "EnthalteneUmsatzsteuer, AusgabenBrutto, EnthalteneVorsteuer, AusgabenNetto, Zahlungsart "
+                            "from Kassenbuch where Firma = ? and Datum >= ? and Datum < ? and Zahlungsart <= ? "
+                            "order by Firma, ID_Kassenbuch desc"),
+             {firma, beginn(von), beginn(bis.addDays(1)), nurBar ? 0 : 100})) {
+        Kassenbucheintrag k;
+        k.ID_Kassenbuch = z[0].toInt();
+        k.Belegnummer = z[1].toString();
+        k.Datum = m_dm.dialekt().zeitLesen(z[2]);
+        k.Vorgang = z[3].toString();
+        k.Umsatzsteuer = z[4].toDouble();
+        k.EinnahmenBrutto = geld(z[5]), k.EnthalteneUmsatzsteuer = geld(z[6]), k.AusgabenBrutto = geld(z[7]);
+        k.EnthalteneVorsteuer = geld(z[8]), k.AusgabenNetto = geld(z[9]);
+        k.Zahlungsart = z[10].toInt();
+        l << k;
+    }
+    return l;
+}
+
+Kassenstand Kassenbuch::stand(int firma, const QDate& von, const QDate& bis) {
+    Kassenstand s;
+    for (const char* tabelle : {"Kassenbuch", "KassenbuchVerschieben"})
+        s.Uebertrag += geld(m_dm.haupt().wert(
+            QStringLiteral("select Sum(EinnahmenBrutto-AusgabenBrutto) as Uebertrag from %1 where Firma = ? and "
+                           "Datum < ? and Zahlungsart = 0")
+                .arg(QLatin1String(tabelle)),
+            {firma, beginn(von)}));
+    const std::optional<data::Zeile> z = m_dm.haupt().ersteZeile(
+        QStringLiteral("select Sum(EinnahmenBrutto), Sum(AusgabenBrutto) from Kassenbuch where Firma = ? and "
+                       "Datum >= ? and Datum < ? and Zahlungsart = 0"),
+        {firma, beginn(von), beginn(bis.addDays(1))});
+    if (z) s.Einlagen = geld((*z)[0]), s.Entnahmen = geld((*z)[1]);
+    return s;
+}
+
+} // namespace closing

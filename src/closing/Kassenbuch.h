@@ -1,0 +1,83 @@
+#pragma once
+#include "basis/Geld.h"
+#include "register/Abschlussports.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace basis {
+class Einstellungen;
+struct Anwendungszustand;
+} // namespace basis
+namespace data {
+class Tdm_datenbank;
+}
+
+namespace closing {
+
+// One line of the cash book as the tab lists it.
+struct Kassenbucheintrag {
+    int ID_Kassenbuch = 0;
+    QString Belegnummer, Vorgang;
+    QDateTime Datum;
+    double Umsatzsteuer = 0; // the rate in percent, as stored
+    basis::Geld EinnahmenBrutto, EnthalteneUmsatzsteuer, AusgabenBrutto, EnthalteneVorsteuer, AusgabenNetto;
+    int Zahlungsart = 0;
+};
+
+// The cash of a period: carry-forward from before, deposits and withdrawals
+// in it, and the balance. Only cash entries (payment type 0) count.
+struct Kassenstand {
+    basis::Geld Uebertrag, Einlagen, Entnahmen;
+    basis::Geld stand() const { return Uebertrag + Einlagen - Entnahmen; }
+};
+
+// Where a deposit or withdrawal is logged besides the cash book (the German
+// TSE's "SonstigerVorgang"); the amount is positive for a deposit.
+class Kassenbewegungsprotokoll {
+public:
+    virtual ~Kassenbewegungsprotokoll() = default;
+    // Whether entries are to be logged now (mode on and device ready).
+    virtual bool aktiv() const = 0;
+    virtual void protokollieren(basis::Geld betrag, basis::Prozent satz) = 0;
+};
+
+// The cash book: sales and cancellations booked per VAT category, deposits and
+// withdrawals by hand, and the sums of a period. It is the completion's cash
+// book step as well.
+class Kassenbuch : public kasse::Kassenbuchung {
+public:
+    Kassenbuch(data::Tdm_datenbank& dm, const basis::Einstellungen& e, const basis::Anwendungszustand& zustand);
+
+    void protokollSetzen(Kassenbewegungsprotokoll* p) { m_protokoll = p; }
+
+    // One entry per VAT category with a net amount, "Umsatz" for sales.
+    void KassenbuchBuchen(int firma, int periode, int belegnummer, int zahlungsart, const QDateTime& datum,
+                          const kasse::TMwStAufteilung& betraege, const QString& vorgang);
+    // The completion's step: the sale booked inside its transaction.
+    void buchen(const kasse::Beleg& beleg) override;
+
+    // A deposit ("Einlage") or withdrawal ("Entnahme") entered by hand, dated
+    // now; logged where the fiscal rules want it after it is stored.
+    Kassenbucheintrag einlage(const QString& beleg, const QString& vorgang, basis::Geld betrag, basis::Prozent satz);
+    Kassenbucheintrag entnahme(const QString& beleg, const QString& vorgang, basis::Geld betrag, basis::Prozent satz);
+
+    // The entries of whole days from `von` to `bis`, newest first; all
+    // payment types unless `nurBar`.
+    QList<Kassenbucheintrag> eintraege(int firma, const QDate& von, const QDate& bis, bool nurBar);
+    // Carry-forward before `von` (archived entries included) and the cash of the period.
+    Kassenstand stand(int firma, const QDate& von, const QDate& bis);
+
+private:
+    Kassenbucheintrag handbuchung(bool einlage, const QString& beleg, const QString& vorgang, basis::Geld betrag,
+                                  basis::Prozent satz);
+
+    data::Tdm_datenbank& m_dm;
+    const basis::Einstellungen& m_e;
+    const basis::Anwendungszustand& m_zustand;
+    Kassenbewegungsprotokoll* m_protokoll = nullptr;
+};
+
+} // namespace closing

@@ -1,0 +1,27 @@
+#pragma once
+#include "shell/Reiter.h"
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace rksv {
+
+// The settings page "RKSV 2017" (ts_rksv): the switch, the register id, the
+// card's data, the QR size, "neue Karte" and the hidden "RKSV Füllen".
+class RksvSeite : public shell::Reiter {
+    Q_OBJECT
+  public:
+    explicit RksvSeite(shell::Kasse& kasse, QWidget* eltern = nullptr);
+
+    void btn_neuekarteClick();
+    void btn_rksvfuellenClick();
+
+  private:
+    void karteAnzeigen();
+
+    shell::Kasse& m_kasse;
+    QPlainTextEdit *m_zertifikat, *m_aussteller, *m_gueltigkeit;
+    QLabel* m_gueltigBis;
+};
+
+} // namespace rksv

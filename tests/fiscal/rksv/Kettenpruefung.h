@@ -1,0 +1,22 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Checks a register's stored receipt chain with OpenSSL alone, straight from
+// the database file: signatures, chaining values, turnover counters, payloads.
+struct AesAb {
+    int abNummer;          // first receipt number encrypted with this key
+    QByteArray schluessel; // standard base64, as the register keeps it
+};
+
+struct Kettenbericht {
+    int belege = 0;
+    qint64 umsatz = 0; // running sum of the receipt totals, cents
+    QStringList fehler;
+    QStringList zertifikate; // distinct signing certificates, in order of use
+};
+
+Kettenbericht KettePruefen(const QString& hauptdatei, const QString& kassenId,
+                           const QList<AesAb>& schluessel);
