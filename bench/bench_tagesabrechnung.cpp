@@ -99,7 +99,9 @@ std::map<long, std::unique_ptr<Laden>>& laeden() {
     return l;
 }
 
+// One shop at a time: the register's connections are named, a second one would take them over.
 Laden& laden(long art) {
+    std::erase_if(laeden(), [art](const auto& l) { return l.first != art; });
     auto& x = laeden()[art];
     if (!x) x = ladenAnlegen(Art(art));
     return *x;
@@ -228,12 +230,16 @@ void TagesabrechnungGrosserTag(benchmark::State& state) {
 
 } // namespace
 
-// The reading ones first: the closing benchmark adds days to the shops.
-BENCHMARK(TagesabrechnungReiterOeffnen)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(ArtikeljournalEinMonat)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(ArtikeljournalLesen)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(ZeitraumberichtEinJahr)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(TagesabrechnungGrosserTag)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly();
+// Each shop's benchmarks together (it is made once), the reading ones first: the
+// closing benchmark adds days to the shop.
+#define ABRECHNUNG_BENCHMARKS(art)                                                                                    \
+    BENCHMARK(TagesabrechnungReiterOeffnen)->Arg(art)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(); \
+    BENCHMARK(ArtikeljournalEinMonat)->Arg(art)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();   \
+    BENCHMARK(ArtikeljournalLesen)->Arg(art)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();      \
+    BENCHMARK(ZeitraumberichtEinJahr)->Arg(art)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();   \
+    BENCHMARK(TagesabrechnungGrosserTag)->Arg(art)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly()
+ABRECHNUNG_BENCHMARKS(Klein);
+ABRECHNUNG_BENCHMARKS(Gross);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -180,10 +180,12 @@ const Index kIndizes[] = {
     {"ix_kassenbuch_datum", "Kassenbuch", "Firma, Datum"},
     {"ix_kbverschieben_datum", "KassenbuchVerschieben", "Firma, Datum"},
     {"ix_protokoll_zeit", "Protokoll", "DatumZeit"},
-    {"ix_tagesabrechnungen_zeit", "Tagesabrechnungen", "Firma, Kassa, Tagesabrechnung"},
+    // The closings of a period: time before register, so that a range of registers still
+    // finds each closing's sums by equality.
+    {"ix_tagesabrechnungen_tag", "Tagesabrechnungen", "Firma, Tagesabrechnung, Kassa"},
     {"ix_tagesabrechnungen_nr", "Tagesabrechnungen", "Firma, TagesabrechnungNummer"},
-    {"ix_tabsummen_zeit", "TagesabrechnungSummen", "Firma, Kassa, Tagesabrechnung"},
-    {"ix_tabaussteller_zeit", "TagesabrechnungAussteller", "Firma, Kassa, Tagesabrechnung"},
+    {"ix_tabsummen_tag", "TagesabrechnungSummen", "Firma, Tagesabrechnung, Kassa"},
+    {"ix_tabaussteller_tag", "TagesabrechnungAussteller", "Firma, Tagesabrechnung, Kassa"},
 };
 
 // The closing key: company, register and the closing's time stamp.
@@ -212,9 +214,10 @@ QList<Tabelle> abrechnungstabellen() {
 }
 
 // Indexes of older versions that no statement uses any more: they only slow down writing.
-const char* const kAlteIndizes[] = {"ix_barverkaeufe_nr",          "ix_barverkaeufe_offen", "ix_barverkaeufe_abrechnung",
-                                    "ix_barverkaeufe_erfassung",   "ix_bvverschieben_id",   "ix_bvverschieben_nr",
-                                    "ix_bvverschieben_abrechnung"};
+const char* const kAlteIndizes[] = {"ix_barverkaeufe_nr",          "ix_barverkaeufe_offen",     "ix_barverkaeufe_abrechnung",
+                                    "ix_barverkaeufe_erfassung",   "ix_bvverschieben_id",       "ix_bvverschieben_nr",
+                                    "ix_bvverschieben_abrechnung", "ix_tagesabrechnungen_zeit", "ix_tabsummen_zeit",
+                                    "ix_tabaussteller_zeit"};
 
 bool indexVorhanden(Verbindung& db, const QString& name) {
     if (db.dialekt().name() == QLatin1String("sqlite"))

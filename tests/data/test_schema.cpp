@@ -154,10 +154,15 @@ TEST(Schema, AbrechnungUndJournalLesenUeberIhreIndizes) {
         {"select s.Brutto from Tagesabrechnungen t join TagesabrechnungSummen s on s.Firma = t.Firma and s.Kassa = t.Kassa "
          "and s.Tagesabrechnung = t.Tagesabrechnung where t.Firma = 1 and t.Kassa between 1 and 1 and "
          "t.Tagesabrechnung >= '2026-01-01' and t.Tagesabrechnung < '2027-01-01'",
-         "ix_tabsummen_zeit"},
+         "ix_tabsummen_tag"},
         {"select Max(TagesabrechnungNummer) from Tagesabrechnungen where Firma = 1", "ix_tagesabrechnungen_nr"},
+        {"select a.Betrag from Tagesabrechnungen t join TagesabrechnungAussteller a on a.Firma = t.Firma and a.Kassa = "
+         "t.Kassa and a.Tagesabrechnung = t.Tagesabrechnung where t.Firma = 1 and t.Kassa between 1 and 9 and "
+         "t.Tagesabrechnung >= '2026-01-01' and t.Tagesabrechnung < '2027-01-01'",
+         // whichever side comes first, the other is found by equality, never by the range again
+         "_tag (Firma=? AND Tagesabrechnung=? AND Kassa"},
         {"select Betrag from TagesabrechnungAussteller where Firma = 1 and Kassa = 1 and Tagesabrechnung = '2026-01-01'",
-         "ix_tabaussteller_zeit"},
+         "ix_tabaussteller_tag"},
     };
     for (const auto& f : faelle) {
         const QString p = plan(dm, QLatin1String(f.sql));
