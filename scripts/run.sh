@@ -11,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 OESTERREICH=0
 POSTGRES=0
-DEMO=()
+# Four weeks of sales, each day closed: closings, journal and chart have something to show.
+DEMO=(--verkaeufe 1120 --tage 28)
 for arg in "$@"; do
   case "$arg" in
     --at) OESTERREICH=1 ;;

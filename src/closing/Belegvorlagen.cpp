@@ -18,7 +18,8 @@ static void eingebauteVorlagenLaden() {
 namespace closing {
 
 namespace {
-const Vorlage kAlle[] = {Vorlage::Bon80, Vorlage::Bon58, Vorlage::Ticket, Vorlage::Etiketten};
+const Vorlage kAlle[] = {Vorlage::Bon80,           Vorlage::Bon58,           Vorlage::Ticket,        Vorlage::Etiketten,
+                         Vorlage::Tagesabrechnung, Vorlage::TagesabrechnungW, Vorlage::Artikeljournal};
 
 void beschreibbar(const QString& datei) {
     // Delivered files may be read-only; the shop edits its own copy.
@@ -41,8 +42,20 @@ QString Belegvorlagen::dateiname(Vorlage v) {
         return QStringLiteral("Ticket.json");
     case Vorlage::Etiketten:
         return QStringLiteral("ArtikelEtiketten.json");
+    case Vorlage::Tagesabrechnung:
+        return QStringLiteral("Tagesabrechnung_bonformat.json");
+    case Vorlage::TagesabrechnungW:
+        return QStringLiteral("Tagesabrechnung_w_bonformat.json");
+    case Vorlage::Artikeljournal:
+        return QStringLiteral("Artikeljournal.json");
     }
     return {};
+}
+
+std::optional<Vorlage> Belegvorlagen::vorlageVon(const QString& name) {
+    for (Vorlage v : kAlle)
+        if (dateiname(v) == name) return v;
+    return std::nullopt;
 }
 
 QByteArray Belegvorlagen::eingebaut(Vorlage v) {

@@ -13,8 +13,8 @@ class Tdm_datenbank;
 
 namespace closing {
 
-// The layouts of receipts, tickets and article labels.
-enum class Vorlage { Bon80, Bon58, Ticket, Etiketten };
+// The layouts of receipts, tickets, article labels, closing reports and the article journal.
+enum class Vorlage { Bon80, Bon58, Ticket, Etiketten, Tagesabrechnung, TagesabrechnungW, Artikeljournal };
 
 // Where the receipt layouts come from. The register keeps them as files in
 // "<data folder>/Reports/"; a file missing there is first copied from the
@@ -28,6 +28,8 @@ public:
     Belegvorlagen(data::Tdm_datenbank& dm, const QString& reportordner, const QString& lieferordner);
 
     static QString dateiname(Vorlage v); // "EpsonBon80.json", ..., "ArtikelEtiketten.json"
+    // The layout of a file name in the report folder, if it is one of ours.
+    static std::optional<Vorlage> vorlageVon(const QString& dateiname);
     static QByteArray eingebaut(Vorlage v);
     QString datei(Vorlage v) const;
     const QString& reportordner() const { return m_ordner; }

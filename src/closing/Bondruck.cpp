@@ -194,8 +194,14 @@ QString zahlungsartText(int art) {
     }
 }
 
+int schiene(int wert, int von, int bis) {
+    return std::clamp(wert, von, bis);
+}
+
+} // namespace
+
 // The display format of the total: the symbol before the amount, a minus before the symbol.
-QString gesamtFormat(QString symbol) {
+QString Waehrungsformat(QString symbol) {
     symbol = symbol.trimmed();
     if (symbol.isEmpty()) symbol = QStringLiteral("€");
     if (symbol.toUpper() == QLatin1String("$")) symbol = QStringLiteral("USD");
@@ -204,12 +210,6 @@ QString gesamtFormat(QString symbol) {
     const QString s = zitat + symbol + zitat;
     return s + QStringLiteral(" ,0.00;-") + s + QStringLiteral(" ,0.00");
 }
-
-int schiene(int wert, int von, int bis) {
-    return std::clamp(wert, von, bis);
-}
-
-} // namespace
 
 Bondruck::Bondruck(data::Tdm_datenbank& dm, const Einstellungen& e, const Anwendungszustand& zustand,
                    const kasse::Fiskalzustand& fiskal, report::Drucksystem& drucker, Belegvorlagen& vorlagen,
@@ -295,7 +295,7 @@ report::Bindung Bondruck::bindungAus(report::Daten daten, QImage* qrRoh) {
     b.sichtbar.insert(QStringLiteral("reg_floskel_e"), m_e.an(QStringLiteral("cb_floskel.Checked")));
     b.texte.insert(QStringLiteral("lbl_floskel1_e"), m_e.text(QStringLiteral("ed_floskel1.Text")));
     b.texte.insert(QStringLiteral("lbl_floskel2_e"), m_e.text(QStringLiteral("ed_floskel2.Text")));
-    b.formate.insert(QStringLiteral("lbl_gesamtbetrag"), gesamtFormat(m_zustand.Waehrungssymbol));
+    b.formate.insert(QStringLiteral("lbl_gesamtbetrag"), Waehrungsformat(m_zustand.Waehrungssymbol));
 
     // The security device failed (Austria: card not ready) or the shop prints its failure without a TSE.
     const bool ausfall = (modus == kasse::Fiskalmodus::Oesterreich && !m_fiskal.bereit()) ||

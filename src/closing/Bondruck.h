@@ -26,6 +26,10 @@ namespace closing {
 class Belegvorlagen;
 enum class Vorlage;
 
+// The display format of a total in the shop's currency: the symbol before the
+// amount, a minus before the symbol; an empty symbol is "€", "$" is "USD".
+QString Waehrungsformat(QString symbol);
+
 // One output run of a stored receipt. The pages are laid out once; every job,
 // copy and the RTF archive are drawn from the same pages.
 struct Bonauftrag {

@@ -1,6 +1,7 @@
 #include "closing/DruckerSeite.h"
 
 #include "basis/Einstellungen.h"
+#include "closing/Abrechnungsberichte.h"
 #include "closing/Belegvorlagen.h"
 #include "closing/Bondruck.h"
 #include "report/Designer.h"
@@ -9,14 +10,11 @@
 #include "shell/EinstellungBinder.h"
 #include "shell/Fehlergrenze.h"
 #include "shell/Kasse.h"
-#include "shell/Meldungen.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -41,10 +39,10 @@ template <typename W> W* benannt(W* w, const char* name) {
 const char* const kKeinReport = "kein Report ausgewählt";
 const char* const kShopBon = "Shop-BON";
 // The other layouts the designer opens, by their entry.
-const std::pair<const char*, const char*> kWeitere[] = {
-    {"Artikeljournal", "Artikeljournal.json"},
-    {"Tagesabrechnung", "Tagesabrechnung_bonformat.json"},
-    {"Tagesabrechnung Wiederholung", "Tagesabrechnung_w_bonformat.json"},
+const std::pair<const char*, Vorlage> kWeitere[] = {
+    {"Artikeljournal", Vorlage::Artikeljournal},
+    {"Tagesabrechnung", Vorlage::Tagesabrechnung},
+    {"Tagesabrechnung Wiederholung", Vorlage::TagesabrechnungW},
 };
 } // namespace
 
@@ -133,7 +131,7 @@ DruckerSeite::DruckerSeite(shell::Kasse& k, QWidget* eltern)
     m_reports = benannt(new QComboBox(designer), "cb_reports");
     m_reports->addItem(QString::fromUtf8(kKeinReport));
     m_reports->addItem(QString::fromUtf8(kShopBon));
-    for (const auto& [titel, datei] : kWeitere)
+    for (const auto& [titel, vorlage] : kWeitere)
         m_reports->addItem(QString::fromUtf8(titel));
     designerForm->addWidget(m_reports);
     auto* knopf = benannt(new QPushButton(QStringLiteral("Open Reportdesigner"), designer), "btn_designer");
@@ -215,14 +213,14 @@ void DruckerSeite::btn_designerClick() {
         datei = druck.vorlagen().bearbeitbareDatei(druck.bonVorlage());
         beispiel = druck.beispiel();
     } else {
-        for (const auto& [titel, name] : kWeitere)
-            if (wahl == QString::fromUtf8(titel))
-                datei = QDir(druck.vorlagen().reportordner()).filePath(QLatin1String(name));
-        if (!QFileInfo::exists(datei)) {
-            shell::Meldungen::zeigen(this,
-                                     QStringLiteral("Das Layout \"%1\" gibt es noch nicht.").arg(datei));
-            return;
+        for (const auto& [titel, vorlage] : kWeitere) {
+            if (wahl != QString::fromUtf8(titel)) continue;
+            datei = druck.vorlagen().bearbeitbareDatei(vorlage);
+            beispiel = Abrechnungsberichte(m_kasse.datenbank(), m_kasse.einstellungen(), m_kasse.zustand(),
+                                           druck.vorlagen(), m_kasse.drucksystem())
+                           .beispiel(vorlage);
         }
+        if (datei.isEmpty()) return;
     }
     if (m_designer) m_designer->close();
     auto* fenster = new QDialog(window());

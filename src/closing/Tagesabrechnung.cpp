@@ -2,11 +2,14 @@
 
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
+#include "basis/Tfrm_strings.h"
+#include "closing/Kassenschnitt.h"
 #include "data/Tdm_datenbank.h"
 #include "data/Transaktion.h"
 
 #include <QHash>
 #include <QMap>
+#include <algorithm>
 #include <QSet>
 #include <array>
 #include <map>
@@ -114,6 +117,14 @@ QVariantList zeitraum(int firma, int vonKassa, int bisKassa, const QDate& von, c
 const QString kZeitraum = QStringLiteral("t.Firma = ? and t.Kassa between ? and ? and t.Tagesabrechnung >= ? and "
                                          "t.Tagesabrechnung < ? and t.Verschoben = 0");
 
+// One line per receipt: its rows agree on every total.
+const QString kBonzeilen = QStringLiteral(
+    "select Firma, Kassa, Periode_bv, Barverkauf_nr, min(Erfassung), min(Zahlungsart), min(BarBetrag), "
+    "max(KundeBruttoNetto), min(MWSTABetrag), min(MWSTBBetrag), min(MWSTCBetrag), min(MWSTDBetrag), "
+    "min(NettoABetrag), min(NettoBBetrag), min(NettoCBetrag), min(NettoDBetrag), min(Tagesabrechnung), "
+    "min(TagesabrechnungNummer) from Barverkaeufe where Firma = ? and Kassa = ? and %1 and Zahlungsart between 0 "
+    "and 5 group by Firma, Kassa, Periode_bv, Barverkauf_nr order by 6, 5 desc, 4 desc");
+
 QList<Ausstellersumme> ausstellerAus(const QList<data::Zeile>& zeilen) {
     QList<Ausstellersumme> l;
     for (const data::Zeile& z : zeilen)
@@ -122,6 +133,12 @@ QList<Ausstellersumme> ausstellerAus(const QList<data::Zeile>& zeilen) {
 }
 
 } // namespace
+
+QString ArtZahlung(int zahlungsart) {
+    static const char* const ids[] = {"lbl_bargeld", "lbl_bankomat", "lbl_kreditkarte",
+                                      "lbl_scheck",  "lbl_rechnung", "lbl_sonstiges"};
+    return gezaehlt(zahlungsart) ? Tfrm_strings::text(ids[zahlungsart]) : QString();
+}
 
 TAbrechnungsSummen& TAbrechnungsSummen::operator+=(const TAbrechnungsSummen& b) {
     Brutto += b.Brutto, Brutto2 += b.Brutto2;
@@ -214,6 +231,67 @@ QList<Ausstellersumme> Tagesabrechnung::AusstellerDesZeitraums(int firma, int vo
         zeitraum(firma, vonKassa, bisKassa, von, bis)));
 }
 
+QList<Ausstellersumme> Tagesabrechnung::AusstellerOffen(int firma, int kassa) {
+    Aggregat a;
+    data::Cursor c = m_dm.haupt().cursor(
+        kZeilen.arg(QStringLiteral("Barverkaeufe"), QStringLiteral("b.Firma = ? and b.Kassa = ? and b.Status = 0")),
+        {firma, kassa});
+    while (c.naechste()) a.zeile(c.zeile());
+    QList<Ausstellersumme> l;
+    for (const auto& [gruppe, s] : a.aussteller) l << s;
+    std::sort(l.begin(), l.end(), [](const Ausstellersumme& x, const Ausstellersumme& y) { return x.Name_AG < y.Name_AG; });
+    return l;
+}
+
+QList<Zahlartsumme> Tagesabrechnung::SummenJeZahlungsart(int firma, int vonKassa, int bisKassa, const QDate& von,
+                                                         const QDate& bis) {
+    QList<Zahlartsumme> l;
+    for (const data::Zeile& z : m_dm.haupt().lesen(
+             QStringLiteral("select t.Kassa, t.Tagesabrechnung, t.TagesabrechnungNummer, s.Zahlungsart, s.Belege, %1 "
+                            "from Tagesabrechnungen t join TagesabrechnungSummen s on s.Firma = t.Firma and "
+                            "s.Kassa = t.Kassa and s.Tagesabrechnung = t.Tagesabrechnung where %2 and "
+                            "s.Zahlungsart between 0 and 5 order by s.Zahlungsart, t.Tagesabrechnung, t.Kassa")
+                 .arg(kSummenSpalten, kZeitraum),
+             zeitraum(firma, vonKassa, bisKassa, von, bis))) {
+        Zahlartsumme s;
+        s.abrechnung = Abrechnungskopf{firma, z[0].toInt(), z[2].toInt(), m_dm.dialekt().zeitLesen(z[1])};
+        s.Zahlungsart = z[3].toInt();
+        s.Belege = z[4].toInt();
+        QVariantList rest = z.werte().mid(5);
+        s.summen = summenAus({data::Zeile(nullptr, rest)});
+        l << s;
+    }
+    return l;
+}
+
+QList<Bonzeile> Tagesabrechnung::Tagesbons(int firma, int kassa) {
+    return bonzeilen(kBonzeilen.arg(QStringLiteral("Status = 0")), {firma, kassa});
+}
+
+QList<Bonzeile> Tagesabrechnung::TagesabrechnungDetails(int firma, int kassa, const QDateTime& tagesabrechnung) {
+    return bonzeilen(kBonzeilen.arg(QStringLiteral("Tagesabrechnung = ? and Status >= 1")),
+                     {firma, kassa, tagesabrechnung});
+}
+
+QList<Bonzeile> Tagesabrechnung::bonzeilen(const QString& sql, const QVariantList& werte) {
+    QList<Bonzeile> l;
+    const data::SqlDialect& d = m_dm.dialekt();
+    data::Cursor c = m_dm.haupt().cursor(sql, werte);
+    while (c.naechste()) {
+        Bonzeile b;
+        b.Firma = c[0].toInt(), b.Kassa = c[1].toInt(), b.Periode_bv = c[2].toInt(), b.Barverkauf_nr = c[3].toInt();
+        b.Erfassung = d.zeitLesen(c[4]);
+        b.Zahlungsart = c[5].toInt();
+        b.BarBetragGesamt = geld(c[6]);
+        b.KundeBruttoNetto = c[7].toInt();
+        for (int i = 0; i < 4; ++i) b.MwSt[i] = geld(c[8 + i]), b.Netto[i] = geld(c[12 + i]);
+        b.Tagesabrechnung = d.zeitLesen(c[16]);
+        b.TagesabrechnungNummer = c[17].toInt();
+        l << b;
+    }
+    return l;
+}
+
 QString Tagesabrechnung::SteuerID(const Einstellungen& e) {
     auto feld = [&e](const char* schluessel) {
         return e.text(QLatin1String(schluessel)).trimmed().remove(QLatin1Char(';'));
@@ -250,6 +328,37 @@ Tagesabrechnung::Ergebnis Tagesabrechnung::abrechnen(int firma, int kassa, const
     t.commit();
     e.belege = int(a.belege.size());
     return e;
+}
+
+Tagesabrechnung::Lauf Tagesabrechnung::kasseAbrechnen(int firma, int kassa, const QDateTime& zeit,
+                                                      Kassenschnitt* schnitt) {
+    Lauf l;
+    auto fehler = [&](const QString& text) {
+        l.fehler = Tfrm_strings::text("sm_13") + text;
+        m_dm.ProtokollEintragen(QString(), QStringLiteral("Fehler Tagesabrechnung:Firma %1/Kassa %2 %3").arg(firma).arg(kassa).arg(text),
+                                QDateTime::currentDateTime());
+    };
+    try {
+        l.ergebnis = abrechnen(firma, kassa, zeit);
+        l.abgerechnet = true;
+    } catch (const Fehler& f) {
+        fehler(f.text());
+        return l;
+    } catch (const std::exception& f) {
+        fehler(QString::fromLocal8Bit(f.what()));
+        return l;
+    }
+    // Also when nothing was open: the terminal's day ends with the register's.
+    if (schnitt && m_e.an(QStringLiteral("sw_terminal_zvt.StateOn")) && m_e.an(QStringLiteral("cb_kassenschnitt.Checked"))) {
+        try {
+            schnitt->ausfuehren(kassa);
+        } catch (const Fehler& f) {
+            fehler(f.text());
+        } catch (const std::exception& f) {
+            fehler(QString::fromLocal8Bit(f.what()));
+        }
+    }
+    return l;
 }
 
 int Tagesabrechnung::summenNachtragen() {

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <array>
 
 namespace basis {
 class Einstellungen;
@@ -39,6 +40,31 @@ struct Abrechnungskopf {
     QDateTime Tagesabrechnung;
 };
 
+// One receipt as the receipt lists show it: every row of a receipt repeats its totals.
+struct Bonzeile {
+    int Firma = 1, Kassa = 1, Periode_bv = 0, Barverkauf_nr = 0;
+    QDateTime Erfassung;
+    int Zahlungsart = 0;
+    basis::Geld BarBetragGesamt;
+    int KundeBruttoNetto = 0;
+    std::array<basis::Geld, 4> MwSt{}, Netto{}; // bands A to D
+    QDateTime Tagesabrechnung;                   // the null time while open
+    int TagesabrechnungNummer = 0;
+};
+
+// The sums a closing kept for one payment type.
+struct Zahlartsumme {
+    Abrechnungskopf abrechnung;
+    int Zahlungsart = 0;
+    int Belege = 0;
+    TAbrechnungsSummen summen;
+};
+
+// The payment type's name in lists and reports ("BARZAHLUNG", ...); empty outside 0 to 5.
+QString ArtZahlung(int zahlungsart);
+
+class Kassenschnitt;
+
 // The daily closing "KASSE ABRECHNEN" and the sums over stored sales.
 //
 // A closing seals the open sales of one register. While doing so it keeps
@@ -66,6 +92,15 @@ public:
     QList<Ausstellersumme> AusstellerDerTagesabrechnung(int firma, int kassa, const QDateTime& tagesabrechnung);
     QList<Ausstellersumme> AusstellerDesZeitraums(int firma, int vonKassa, int bisKassa, const QDate& von,
                                                   const QDate& bis);
+    // The same for the open sales of a register, worked out from their rows.
+    QList<Ausstellersumme> AusstellerOffen(int firma, int kassa);
+    // The kept sums of every closing in the period, by payment type (then time).
+    QList<Zahlartsumme> SummenJeZahlungsart(int firma, int vonKassa, int bisKassa, const QDate& von, const QDate& bis);
+
+    // The receipts of the counted payment types, one line each, by payment
+    // type and newest first: the open ones of a register, those of one closing.
+    QList<Bonzeile> Tagesbons(int firma, int kassa);
+    QList<Bonzeile> TagesabrechnungDetails(int firma, int kassa, const QDateTime& tagesabrechnung);
 
     struct Ergebnis {
         int nummer = 0;
@@ -77,6 +112,16 @@ public:
     // Fehler and changes nothing on failure.
     Ergebnis abrechnen(int firma, int kassa, const QDateTime& zeit);
 
+    struct Lauf {
+        Ergebnis ergebnis;
+        bool abgerechnet = false; // the closing was committed
+        QString fehler;           // what the user reads (sm_13 and the error), empty when all went well
+    };
+    // "KASSE ABRECHNEN": the closing, then the card terminal's end-of-day when
+    // it is switched on. A failure is written to the audit log and returned;
+    // after the commit the closing stays whatever the terminal says.
+    Lauf kasseAbrechnen(int firma, int kassa, const QDateTime& zeit, Kassenschnitt* schnitt);
+
     // Closings the sums tables do not know yet (made before they existed):
     // their sums are worked out from the sale rows, archived ones included.
     // Returns how many closings were added.
@@ -87,6 +132,8 @@ public:
     static QString SteuerID(const basis::Einstellungen& e);
 
 private:
+    QList<Bonzeile> bonzeilen(const QString& sql, const QVariantList& werte);
+
     data::Tdm_datenbank& m_dm;
     const basis::Einstellungen& m_e;
 };

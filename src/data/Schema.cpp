@@ -153,6 +153,7 @@ struct Index {
     const char* name;
     const char* tabelle;
     const char* spalten;
+    const char* bedingung = nullptr; // a partial index: only the rows that meet it
 };
 
 // Lookups and max+1 numbering stay independent of the table size.
@@ -161,25 +162,30 @@ const Index kIndizes[] = {
     {"ix_artikelstamm_gruppe", "Artikelstamm", "Artikelgruppe, ReihenfolgeInGruppe"},
     {"ix_artikelstamm_favorit", "Artikelstamm", "IstFavorit, Favoritenreihenfolge"},
     {"ix_artikelstamm_such", "Artikelstamm", "Suchbegriff"},
+    // What the journal shows of an article, without reading its row.
+    {"ix_artikelstamm_journal", "Artikelstamm", "Artikel, Name_AR, Einheit, Artikelgruppe"},
     {"ix_artikelgruppen_reihe", "Artikelgruppen", "IstKassaGruppe, Reihenfolge"},
     // A receipt is looked up by company, period and number: all three in the
     // index, so the planner never walks the company's rows instead.
     {"ix_barverkaeufe_beleg", "Barverkaeufe", "Barverkauf_nr, Periode_bv, Firma"},
-    {"ix_barverkaeufe_offen", "Barverkaeufe", "Kassa, Status"},
-    {"ix_barverkaeufe_abrechnung", "Barverkaeufe", "Tagesabrechnung"},
+    // One register's rows: the open ones (in time order; only they are in the index, so the
+    // closing takes them out of it), those of a closing, those of a period (the journal). Each
+    // leads with every column its statements fix, so the planner takes it also in a database
+    // that has never been analysed.
+    {"ix_barverkaeufe_kasse_offen", "Barverkaeufe", "Firma, Kassa, Status, Erfassung", "Status = 0"},
+    {"ix_barverkaeufe_kasse_abrechnung", "Barverkaeufe", "Firma, Kassa, Tagesabrechnung"},
+    {"ix_barverkaeufe_kassenzeit", "Barverkaeufe", "Firma, Kassa, Erfassung"},
     {"ix_barverkaeufe_abrnr", "Barverkaeufe", "Firma, TagesabrechnungNummer"},
-    {"ix_barverkaeufe_erfassung", "Barverkaeufe", "Erfassung"},
-    {"ix_bvverschieben_id", "BarverkaeufeVerschieben", "ID_Barverkaufspositionen"},
-    {"ix_bvverschieben_nr", "BarverkaeufeVerschieben", "Barverkauf_nr"},
-    {"ix_bvverschieben_abrechnung", "BarverkaeufeVerschieben", "Tagesabrechnung"},
     {"ix_kassenbuch_id", "Kassenbuch", "Firma, ID_Kassenbuch"},
     {"ix_kassenbuch_datum", "Kassenbuch", "Firma, Datum"},
     {"ix_kbverschieben_datum", "KassenbuchVerschieben", "Firma, Datum"},
     {"ix_protokoll_zeit", "Protokoll", "DatumZeit"},
-    {"ix_tagesabrechnungen_zeit", "Tagesabrechnungen", "Firma, Kassa, Tagesabrechnung"},
+    // The closings of a period: time before register, so that a range of registers still
+    // finds each closing's sums by equality.
+    {"ix_tagesabrechnungen_tag", "Tagesabrechnungen", "Firma, Tagesabrechnung, Kassa"},
     {"ix_tagesabrechnungen_nr", "Tagesabrechnungen", "Firma, TagesabrechnungNummer"},
-    {"ix_tabsummen_zeit", "TagesabrechnungSummen", "Firma, Kassa, Tagesabrechnung"},
-    {"ix_tabaussteller_zeit", "TagesabrechnungAussteller", "Firma, Kassa, Tagesabrechnung"},
+    {"ix_tabsummen_tag", "TagesabrechnungSummen", "Firma, Tagesabrechnung, Kassa"},
+    {"ix_tabaussteller_tag", "TagesabrechnungAussteller", "Firma, Tagesabrechnung, Kassa"},
 };
 
 // The closing key: company, register and the closing's time stamp.
@@ -207,16 +213,24 @@ QList<Tabelle> abrechnungstabellen() {
             tab("TagesabrechnungAussteller", aussteller)};
 }
 
-bool indexVorhanden(Verbindung& db, const char* name) {
-    const QString sql = db.dialekt().name() == QLatin1String("sqlite")
-                            ? QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?")
-                            : QStringLiteral("select count(*) from pg_indexes where indexname = lower(?)");
-    return db.wert(sql, {QLatin1String(name)}).toInt() > 0;
+// Indexes of older versions that no statement uses any more: they only slow down writing.
+const char* const kAlteIndizes[] = {"ix_barverkaeufe_nr",          "ix_barverkaeufe_offen",     "ix_barverkaeufe_abrechnung",
+                                    "ix_barverkaeufe_erfassung",   "ix_bvverschieben_id",       "ix_bvverschieben_nr",
+                                    "ix_bvverschieben_abrechnung", "ix_tagesabrechnungen_zeit", "ix_tabsummen_zeit",
+                                    "ix_tabaussteller_zeit"};
+
+bool indexVorhanden(Verbindung& db, const QString& name) {
+    if (db.dialekt().name() == QLatin1String("sqlite"))
+        return db.wert(QStringLiteral("select count(*) from sqlite_master where type = 'index' and name = ?"), {name})
+                   .toInt() > 0;
+    return db.wert(QStringLiteral("select count(*) from pg_indexes where indexname = ?"), {name.toLower()}).toInt() > 0;
 }
 
 QString indexAnweisung(const Index& i) {
-    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-        .arg(QLatin1String(i.name), QLatin1String(i.tabelle), QLatin1String(i.spalten));
+    QString sql = QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                      .arg(QLatin1String(i.name), QLatin1String(i.tabelle), QLatin1String(i.spalten));
+    if (i.bedingung) sql += QStringLiteral(" WHERE ") + QLatin1String(i.bedingung);
+    return sql;
 }
 
 } // namespace
@@ -386,20 +400,15 @@ QStringList Schema::aktualisieren(Verbindung& db) {
         if (!s.standard.isEmpty()) sql += QStringLiteral(" DEFAULT ") + s.standard;
         ausfuehren(db, sql, &gelaufen);
     }
-    // Indexes of a newer version; one replaced by a wider one goes.
-    for (const char* alt : {"ix_barverkaeufe_nr"})
-        if (indexVorhanden(db, alt)) ausfuehren(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(alt)), &gelaufen);
-    for (const Index& i : kIndizes) {
-        if (!db.tabelleVorhanden(QLatin1String(i.tabelle))) continue;
-        if (!indexVorhanden(db, i.name)) ausfuehren(db, indexAnweisung(i), &gelaufen);
-    }
     // Tables of a newer version: created empty; the closing sums are filled in from the sale rows later.
-    for (const Tabelle& tabelle : abrechnungstabellen()) {
-        if (db.tabelleVorhanden(tabelle.name)) continue;
-        ausfuehren(db, createTable(tabelle, d), &gelaufen);
-        for (const Index& i : kIndizes)
-            if (QLatin1String(i.tabelle) == tabelle.name) ausfuehren(db, indexAnweisung(i), &gelaufen);
-    }
+    for (const Tabelle& tabelle : abrechnungstabellen())
+        if (!db.tabelleVorhanden(tabelle.name)) ausfuehren(db, createTable(tabelle, d), &gelaufen);
+    // The indexes of this version, and none that nothing uses.
+    for (const Index& i : kIndizes)
+        if (db.tabelleVorhanden(QLatin1String(i.tabelle)) && !indexVorhanden(db, QLatin1String(i.name)))
+            ausfuehren(db, indexAnweisung(i), &gelaufen);
+    for (const char* alt : kAlteIndizes)
+        if (indexVorhanden(db, QLatin1String(alt))) ausfuehren(db, QStringLiteral("DROP INDEX ") + QLatin1String(alt), &gelaufen);
     t.commit();
     if (!gelaufen.isEmpty()) db.anweisungenVerwerfen();
     return gelaufen;

@@ -19,6 +19,8 @@ public:
     QString zaehlerTyp() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
     int versionLesen(Verbindung& v) const override { return v.wert(QStringLiteral("PRAGMA user_version")).toInt(); }
     QString versionSetzen(int version) const override { return QStringLiteral("PRAGMA user_version = %1").arg(version); }
+    // Without statistics the planner prefers a unique index that needs the table row over a covering one.
+    QString indexHinweis(const QString& index) const override { return QStringLiteral("indexed by ") + index; }
     // ISO text of fixed width: string order is time order. Formatted by hand:
     // every stored sale row carries three of them.
     QVariant zeit(const QDateTime& t) const override {
@@ -33,6 +35,22 @@ public:
     QDateTime zeitLesen(const QVariant& v) const override {
         if (v.isNull()) return {};
         const QString s = v.toString();
+        // Our own fixed format, read by hand: lists read tens of thousands of them.
+        if (s.size() == 19 && s.at(4) == u'-' && s.at(7) == u'-' && s.at(10) == u' ' && s.at(13) == u':' &&
+            s.at(16) == u':') {
+            auto zahl = [&s](int von, int n) {
+                int z = 0;
+                for (int i = von; i < von + n; ++i) {
+                    const int c = s.at(i).unicode() - u'0';
+                    if (c < 0 || c > 9) return -1;
+                    z = z * 10 + c;
+                }
+                return z;
+            };
+            const QDate d(zahl(0, 4), zahl(5, 2), zahl(8, 2));
+            const QTime z(zahl(11, 2), zahl(14, 2), zahl(17, 2));
+            if (d.isValid() && z.isValid()) return QDateTime(d, z);
+        }
         QDateTime t = QDateTime::fromString(s, kZeitformat);
         if (!t.isValid()) t = QDateTime::fromString(s, Qt::ISODateWithMs);
         return t;

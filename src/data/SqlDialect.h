@@ -31,6 +31,8 @@ public:
     // Date-times are bound through here so that every row uses one format.
     virtual QVariant zeit(const QDateTime& t) const = 0;
     virtual QDateTime zeitLesen(const QVariant& v) const = 0;
+    // Names the index a table is read by, after the table in "from"; empty where the server chooses well.
+    virtual QString indexHinweis(const QString& index) const { Q_UNUSED(index); return {}; }
     // Column names of a table, empty when it does not exist.
     virtual QStringList spalten(const QSqlDatabase& db, const QString& tabelle) const;
 

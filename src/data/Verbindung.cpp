@@ -280,6 +280,9 @@ void Verbindung::oeffnenSqlite(const QString& datei, bool synchronFull) {
         // SQLite opens lazily: a file that is no database shows here.
         ausfuehren(QStringLiteral("PRAGMA journal_mode=WAL"));
         ausfuehren(synchronFull ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // Lists over a month read tens of megabytes: straight from the file's pages rather
+        // than copied through a small cache. (WAL already needs a local file system.)
+        ausfuehren(QStringLiteral("PRAGMA mmap_size=1073741824"));
     } catch (...) {
         schliessen();
         throw;

@@ -215,7 +215,11 @@ void KassenSeite::kartenleserAnzeigen() {
 
 void KassenSeite::anleitungAnzeigen() {
     // A copy: the register's narrow view must not re-wrap the editor's document.
+    // Only an earlier copy is ours to delete; the browser deletes its own first document itself.
+    QTextDocument* alt = m_anleitung->document();
+    if (alt && alt->parent() != m_anleitung) alt = nullptr;
     m_anleitung->setDocument(m_kasse.informationstext().clone(m_anleitung));
+    if (alt) alt->deleteLater();
 }
 
 QWidget* KassenSeite::erfassungsbereich() {
@@ -743,6 +747,11 @@ void KassenSeite::starten() {
     knoepfeAnzeigen();
     m_grid->setFocus();
     btn_neuerbarverkaufClick();
+}
+
+void KassenSeite::betreten() {
+    m_kasse.informationstextSpeichern();
+    anleitungAnzeigen();
 }
 
 void KassenSeite::barcodeFokus() {

@@ -59,6 +59,8 @@ public:
 
     // Start-up: scanner field, money panel and captions, button pages, a new sale.
     void starten() override;
+    // Back from another tab: the information text is saved and shown as saved.
+    void betreten() override;
     void barcodeFokus();
     // Fonts follow the screen size: factor 1 is a 1024×768 screen; 8 to 48 points.
     void skalieren(double faktor) override;

@@ -8,6 +8,9 @@
 #include "shell/Meldungen.h"
 
 #include <QActionGroup>
+#include <QButtonGroup>
+#include <QSignalBlocker>
+#include <QTextList>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
@@ -181,42 +184,70 @@ EinstellungenSeite::EinstellungenSeite(Kasse& k, QWidget* eltern)
 }
 
 QWidget* EinstellungenSeite::formatleiste() {
-    auto* leiste = new QWidget(this);
+    auto* leiste = benannt(new QWidget(this), "tb_format");
     auto* zeilen = new QVBoxLayout(leiste);
     zeilen->setContentsMargins(0, 0, 0, 0);
     auto* l = new QHBoxLayout;
     zeilen->addLayout(l);
-    auto* schrift = benannt(new QFontComboBox(leiste), "cb_schriftart");
-    schrift->setMaximumWidth(200);
-    connect(schrift, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
+    m_schrift = benannt(new QFontComboBox(leiste), "cb_schriftart");
+    m_schrift->setMaximumWidth(200);
+    connect(m_schrift, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
         QTextCharFormat fmt;
         fmt.setFontFamilies({f.family()});
-        m_zusatztext->mergeCurrentCharFormat(fmt);
+        formatAnwenden(fmt);
     });
-    auto* groesse = benannt(new QSpinBox(leiste), "se_schriftgroesse");
-    groesse->setRange(6, 72);
-    groesse->setValue(12);
-    connect(groesse, &QSpinBox::valueChanged, this, [this](int pt) { m_zusatztext->setFontPointSize(pt); });
-    l->addWidget(schrift);
-    l->addWidget(groesse);
+    m_groesse = benannt(new QSpinBox(leiste), "se_schriftgroesse");
+    m_groesse->setRange(6, 72);
+    m_groesse->setValue(12);
+    connect(m_groesse, &QSpinBox::valueChanged, this, [this](int pt) {
+        QTextCharFormat fmt;
+        fmt.setFontPointSize(pt);
+        formatAnwenden(fmt);
+    });
+    l->addWidget(m_schrift);
+    l->addWidget(m_groesse);
 
-    auto knopf = [this, leiste, l](const char* name, const QString& text, bool umschaltbar) {
+    auto knopf = [leiste, &l](const char* name, const QString& text, bool umschaltbar) {
         auto* b = benannt(new QToolButton(leiste), name);
         b->setText(text);
         b->setCheckable(umschaltbar);
         l->addWidget(b);
         return b;
     };
-    connect(knopf("btn_fett", QStringLiteral("F"), true), &QToolButton::toggled, this,
-            [this](bool an) { m_zusatztext->setFontWeight(an ? QFont::Bold : QFont::Normal); });
-    connect(knopf("btn_kursiv", QStringLiteral("K"), true), &QToolButton::toggled, m_zusatztext, &QTextEdit::setFontItalic);
-    connect(knopf("btn_unterstrichen", QStringLiteral("U"), true), &QToolButton::toggled, m_zusatztext,
-            &QTextEdit::setFontUnderline);
+    m_fett = knopf("btn_fett", QStringLiteral("F"), true);
+    m_kursiv = knopf("btn_kursiv", QStringLiteral("K"), true);
+    m_unterstrichen = knopf("btn_unterstrichen", QStringLiteral("U"), true);
+    m_hoch = knopf("btn_hochgestellt", QStringLiteral("x²"), true);
+    m_tief = knopf("btn_tiefgestellt", QStringLiteral("x₂"), true);
+    connect(m_fett, &QToolButton::toggled, this, [this](bool an) {
+        QTextCharFormat fmt;
+        fmt.setFontWeight(an ? QFont::Bold : QFont::Normal);
+        formatAnwenden(fmt);
+    });
+    connect(m_kursiv, &QToolButton::toggled, this, [this](bool an) {
+        QTextCharFormat fmt;
+        fmt.setFontItalic(an);
+        formatAnwenden(fmt);
+    });
+    connect(m_unterstrichen, &QToolButton::toggled, this, [this](bool an) {
+        QTextCharFormat fmt;
+        fmt.setFontUnderline(an);
+        formatAnwenden(fmt);
+    });
+    for (QToolButton* b : {m_hoch, m_tief})
+        connect(b, &QToolButton::toggled, this, [this, b](bool an) {
+            QTextCharFormat fmt;
+            fmt.setVerticalAlignment(!an ? QTextCharFormat::AlignNormal
+                                   : b == m_hoch ? QTextCharFormat::AlignSuperScript
+                                                 : QTextCharFormat::AlignSubScript);
+            formatAnwenden(fmt);
+        });
 
     // Two colour menus (text and background), seventeen radio items each whose data is the colour.
     auto farbmenue = [this, &knopf](const char* name, const QString& text, bool hintergrund) {
         auto* b = knopf(name, text, false);
         auto* menue = new QMenu(b);
+        menue->setObjectName(QLatin1String(name) + QStringLiteral("_menue"));
         auto* gruppe = new QActionGroup(menue);
         for (const auto& [titel, farbe] : kFarben) {
             QAction* a = menue->addAction(QString::fromUtf8(titel));
@@ -227,27 +258,98 @@ QWidget* EinstellungenSeite::formatleiste() {
                 QTextCharFormat fmt;
                 if (hintergrund) fmt.setBackground(farbe.isValid() ? QBrush(farbe) : QBrush());
                 else fmt.setForeground(farbe.isValid() ? QBrush(farbe) : QBrush(Qt::black));
-                m_zusatztext->mergeCurrentCharFormat(fmt);
+                formatAnwenden(fmt);
             });
         }
         b->setMenu(menue);
         b->setPopupMode(QToolButton::InstantPopup);
+        return menue;
     };
     l->addStretch();
     l = new QHBoxLayout;
     zeilen->addLayout(l);
-    farbmenue("btn_textfarbe", QStringLiteral("Textfarbe"), false);
-    farbmenue("btn_hintergrundfarbe", QStringLiteral("Hintergrund"), true);
+    m_textfarben = farbmenue("btn_textfarbe", QStringLiteral("Textfarbe"), false);
+    m_hintergrundfarben = farbmenue("btn_hintergrundfarbe", QStringLiteral("Hintergrund"), true);
 
     const std::tuple<const char*, const char*, Qt::Alignment> ausrichtung[] = {
         {"btn_links", "Links", Qt::AlignLeft}, {"btn_mitte", "Mitte", Qt::AlignHCenter}, {"btn_rechts", "Rechts", Qt::AlignRight}};
+    auto* ausrichtungen = new QButtonGroup(leiste);
     for (const auto& [name, text, a] : ausrichtung) {
         const Qt::Alignment al = a;
-        connect(knopf(name, QString::fromLatin1(text), false), &QToolButton::clicked, this,
-                [this, al] { m_zusatztext->setAlignment(al); });
+        QToolButton* b = knopf(name, QString::fromLatin1(text), true);
+        ausrichtungen->addButton(b);
+        m_ausrichtung << std::pair{b, al};
+        connect(b, &QToolButton::clicked, this, [this, al] { m_zusatztext->setAlignment(al); });
     }
+    m_aufzaehlung = knopf("btn_aufzaehlung", QStringLiteral("• Liste"), true);
+    connect(m_aufzaehlung, &QToolButton::toggled, this, [this](bool an) {
+        QTextCursor c = m_zusatztext->textCursor();
+        if (an) {
+            c.createList(QTextListFormat::ListDisc);
+        } else if (QTextList* liste = c.currentList()) {
+            liste->remove(c.block());
+            QTextBlockFormat b = c.blockFormat();
+            b.setIndent(0);
+            c.setBlockFormat(b);
+        }
+    });
     l->addStretch();
+
+    // The caret shows where it stands: the bar follows without writing back.
+    connect(m_zusatztext, &QTextEdit::currentCharFormatChanged, this, &EinstellungenSeite::formatZeigen);
+    connect(m_zusatztext, &QTextEdit::cursorPositionChanged, this, &EinstellungenSeite::absatzZeigen);
     return leiste;
+}
+
+void EinstellungenSeite::formatAnwenden(const QTextCharFormat& fmt) {
+    // The selection, or the word at the caret when nothing is selected.
+    QTextCursor c = m_zusatztext->textCursor();
+    if (!c.hasSelection()) c.select(QTextCursor::WordUnderCursor);
+    c.mergeCharFormat(fmt);
+    m_zusatztext->mergeCurrentCharFormat(fmt);
+}
+
+void EinstellungenSeite::formatZeigen(const QTextCharFormat& fmt) {
+    const QSignalBlocker s1(m_schrift), s2(m_groesse), s3(m_fett), s4(m_kursiv), s5(m_unterstrichen), s6(m_hoch),
+        s7(m_tief);
+    const QFont f = fmt.font();
+    m_schrift->setCurrentFont(f);
+    if (f.pointSizeF() > 0) m_groesse->setValue(qRound(f.pointSizeF()));
+    m_fett->setChecked(f.bold());
+    m_kursiv->setChecked(f.italic());
+    m_unterstrichen->setChecked(f.underline());
+    m_hoch->setChecked(fmt.verticalAlignment() == QTextCharFormat::AlignSuperScript);
+    m_tief->setChecked(fmt.verticalAlignment() == QTextCharFormat::AlignSubScript);
+    // The current colour is marked in its menu (none when it is not one of the seventeen).
+    auto markieren = [](QMenu* menue, const QColor& farbe) {
+        for (QAction* a : menue->actions()) {
+            const QSignalBlocker s(a);
+            a->setChecked(false);
+        }
+        for (QAction* a : menue->actions())
+            if (a->data().value<QColor>() == farbe) {
+                const QSignalBlocker s(a);
+                a->setChecked(true);
+                break;
+            }
+    };
+    markieren(m_textfarben, fmt.hasProperty(QTextFormat::ForegroundBrush) ? fmt.foreground().color() : QColor(Qt::black));
+    markieren(m_hintergrundfarben, fmt.hasProperty(QTextFormat::BackgroundBrush) && fmt.background().style() != Qt::NoBrush
+                                       ? fmt.background().color()
+                                       : QColor());
+}
+
+void EinstellungenSeite::absatzZeigen() {
+    const QTextCursor c = m_zusatztext->textCursor();
+    const Qt::Alignment a = m_zusatztext->alignment() & Qt::AlignHorizontal_Mask;
+    for (const auto& [knopf, ausrichtung] : std::as_const(m_ausrichtung)) {
+        const QSignalBlocker s(knopf);
+        // Qt's "left" is leading by default.
+        knopf->setChecked(ausrichtung == Qt::AlignLeft ? (a == Qt::AlignLeft || a == Qt::AlignLeading || !a)
+                                                       : bool(a & ausrichtung));
+    }
+    const QSignalBlocker s(m_aufzaehlung);
+    m_aufzaehlung->setChecked(c.currentList() != nullptr);
 }
 
 } // namespace shell

@@ -40,6 +40,20 @@ const char* const kMwStReihenfolge = "MwSt Reihenfolge (soll 20%,10%,13%,0 sein)
 Startergebnis abbruch(const QString& meldung, const QString& fehler = {}) {
     return {Startergebnis::Art::Abbruch, meldung, fehler, {}};
 }
+
+// What the register shows its customers until the shop writes its own text.
+QStringList kundenanleitung() {
+    return {QStringLiteral("1) Artikel nacheinander einscannen"),
+            QStringLiteral("   oder über Aussteller und Artikel wählen"),
+            QStringLiteral("2) untenhalb der Artikel mittels"),
+            QStringLiteral("   Menge, Preis oder Rabatt ändern"),
+            QStringLiteral("3) erhaltenen Betrag eingeben und"),
+            QStringLiteral("   mit der Zahlungsart abschließen"),
+            QString(),
+            QStringLiteral("Hinweise:"),
+            QStringLiteral("- Rabatt gilt für die markierte Position"),
+            QStringLiteral("- bei Kartenzahlung dem Terminal folgen")};
+}
 } // namespace
 
 Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* eltern)
@@ -75,6 +89,7 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     kasse::Abschlussports ports;
     ports.lade = m_lade.get();
     ports.kartenterminal = m_zahlungsterminal.get();
+    kassenschnittSetzen(m_zahlungsterminal.get());
     ports.drucker = m_bondrucker.get();
     ports.kassenbuch = m_kassenbuch.get();
     ports.signierer = &m_rksv->signierer();
@@ -219,6 +234,18 @@ kasse::Beleg Kasse::abschliessen(kasse::Zahlknopf knopf) {
     return m_abschluss->abschliessen(knopf);
 }
 
+closing::Tagesabrechnung::Lauf Kasse::kasseAbrechnen(const QDateTime& zeit) {
+    closing::Tagesabrechnung t(*m_dm, *m_einstellungen);
+    const closing::Tagesabrechnung::Lauf l =
+        t.kasseAbrechnen(m_zustand.Firmennummer, m_zustand.Kassennummer, zeit, m_kassenschnitt);
+    if (l.abgerechnet)
+        for (int i = 1; i <= 10; ++i) {
+            m_einstellungen->setzen(QStringLiteral("ed_e%1.Value").arg(i), 0.0);
+            m_einstellungen->setzen(QStringLiteral("ed_ei%1.Value").arg(i), 0.0);
+        }
+    return l;
+}
+
 bool Kasse::beschaeftigt() const { return m_abschlussLaeuft || m_dm->beschaeftigt(); }
 
 void Kasse::verwaltungsmodusSetzen(bool an) {
@@ -232,8 +259,10 @@ void Kasse::informationstextLaden() {
         Rtf::lesen(datei.readAll(), m_information);
         return;
     }
-    // No file (yet): the text kept with the settings, if any.
-    m_information.setPlainText(m_einstellungen->zeilen(QStringLiteral("me_zusatztext.Lines")).join(QLatin1Char('\n')));
+    // No file (yet): the text kept with the settings, else the instructions a new register starts with.
+    QStringList zeilen = m_einstellungen->zeilen(QStringLiteral("me_zusatztext.Lines"));
+    if (zeilen.join(QString()).trimmed().isEmpty()) zeilen = kundenanleitung();
+    m_information.setPlainText(zeilen.join(QLatin1Char('\n')));
 }
 
 void Kasse::informationstextSpeichern() noexcept {

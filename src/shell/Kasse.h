@@ -1,5 +1,6 @@
 #pragma once
 #include "basis/Anwendung.h"
+#include "closing/Tagesabrechnung.h"
 #include "register/Abschluss.h"
 
 #include <QObject>
@@ -17,6 +18,7 @@ class Belegvorlagen;
 class Bondruck;
 class Bondrucker;
 class Kassenbuch;
+class Kassenschnitt;
 class Storno;
 } // namespace closing
 namespace data {
@@ -98,6 +100,11 @@ public:
     // Looks the receipt printer up again; a new problem goes into the audit log once.
     void druckerPruefen();
     const QString& datenordner() const { return m_datenordner; }
+    // "KASSE ABRECHNEN" of this register at `zeit`: the closing, then the card
+    // terminal's end-of-day (the port the card terminal plugs in), the cash
+    // counts back to 0. A failure comes back as the text to show.
+    closing::Tagesabrechnung::Lauf kasseAbrechnen(const QDateTime& zeit);
+    void kassenschnittSetzen(closing::Kassenschnitt* schnitt) { m_kassenschnitt = schnitt; }
     // The formatted information text: edited on the settings page, shown on the register.
     QTextDocument& informationstext() { return m_information; }
 
@@ -155,6 +162,7 @@ signals:
     std::unique_ptr<closing::Bondrucker> m_bondrucker;
     std::unique_ptr<closing::Kassenbuch> m_kassenbuch;
     std::unique_ptr<kasse::Abschluss> m_abschluss;
+    closing::Kassenschnitt* m_kassenschnitt = nullptr;
     QString m_druckerhinweis;
     bool m_druckerGeprueft = false;
     std::unique_ptr<rksv::Rksv> m_rksv;

@@ -1,6 +1,8 @@
 // Which screens the main window shows, in their order. A screen that is not
 // built yet is an empty tab with its name and caption.
+#include "closing/AbrechnungsReiter.h"
 #include "closing/DruckerSeite.h"
+#include "closing/JournalReiter.h"
 #include "closing/KassenbuchReiter.h"
 #include "fiscal/rksv/RksvSeite.h"
 #include "maintenance/BeschleunigenReiter.h"
@@ -49,9 +51,9 @@ private:
 QList<Reiterfabrik> Hauptreiter() {
     return {
         [](Kasse& k) { return new kasse::KassenSeite(k); },
-        leer("ts_tagesabrechnung", "Tagesabrechnungen"),
+        [](Kasse& k) { return new closing::AbrechnungsReiter(k); },
         [](Kasse& k) { return new closing::KassenbuchReiter(k); },
-        leer("ts_journal", "Artikeljournal"),
+        [](Kasse& k) { return new closing::JournalReiter(k); },
         [](Kasse& k) { return new masterdata::ArtikelReiter(k); },
         [](Kasse& k) { return new EinstellungenReiter(k); },
         [](Kasse& k) { return new maintenance::BeschleunigenReiter(k); },

@@ -11,6 +11,7 @@
 #include "fiscal/rksv/Belegsignatur.h"
 #include "fiscal/rksv/Rksv.h"
 #include "fiscal/rksv/Sonderbelege.h"
+#include "register/Abschluss.h"
 #include "register/Fiskalzustand.h"
 #include "register/Verkauf.h"
 #include "shell/Kasse.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <functional>
 
 namespace demo {
 
@@ -59,7 +61,11 @@ bool StartbelegFallsNoetig(shell::Kasse& kasse) {
     return true;
 }
 
-void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl) {
+namespace {
+
+// Sales, payment-type changes and cancellations as a day at the counter has
+// them; `schritt` runs after each thing the register stored.
+void tagMachen(shell::Kasse& kasse, int anzahl, const std::function<void()>& schritt) {
     // Articles with a price; the special receipts' articles have none.
     QList<kasse::TArtikelDatenX> artikel;
     for (const data::Zeile& z :
@@ -81,7 +87,8 @@ void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl) {
     // The day starts with change in the drawer.
     if (anzahl > 0 && kassenbuch)
         kasse.kassenbuch().einlage(QStringLiteral("1"), QStringLiteral("Anfangsbestand"), basis::Geld::roh(20000),
-                                   saetze.D);
+                                   saetze.D),
+            schritt();
     kasse::Verkauf& v = kasse.verkauf();
     QList<kasse::Beleg> belege;
     for (int i = 0; i < anzahl; ++i) {
@@ -102,6 +109,7 @@ void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl) {
                                        : w < 4 && !terminal ? kasse::Zahlknopf::Kreditkarte
                                                             : kasse::Zahlknopf::Bargeld;
         belege << kasse.abschliessen(knopf);
+        schritt();
     }
     if (anzahl < 3) return;
 
@@ -113,15 +121,73 @@ void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl) {
         const kasse::Beleg& b = belege.at(i);
         closing::Zahlungsartwechsel(kasse.datenbank())
             .aendern(b.firma, b.periode, b.nummer, b.zahlungsart == 0 ? 1 : 0);
+        schritt();
     }
     for (int i = jeArt; i < 2 * jeArt && i < belege.size(); ++i) {
         const kasse::Beleg& b = belege.at(i);
         kasse.storno().stornieren(b.firma, b.periode, b.nummer, QDateTime::currentDateTime());
+        schritt();
     }
     // Money to the bank at the end of the day.
     if (kassenbuch)
         kasse.kassenbuch().entnahme(QStringLiteral("2"), QStringLiteral("Geldtransit"), basis::Geld::roh(10000),
-                                    saetze.D);
+                                    saetze.D),
+            schritt();
+}
+
+// Receipts of days gone by were printed back then.
+struct SchonGedruckt : kasse::Belegdrucker {
+    void drucken(const kasse::Beleg&) override {}
+};
+
+// Moves what the register stored today (sale rows, cash-book entries) to `zeit`.
+void zurueckdatieren(shell::Kasse& kasse, const QDateTime& zeit) {
+    data::Verbindung& db = kasse.datenbank().haupt();
+    const QVariant heute = kasse.datenbank().dialekt().zeit(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    const QVariant z = kasse.datenbank().dialekt().zeit(zeit);
+    db.ausfuehren(QStringLiteral("update Barverkaeufe set Erfassung = ?, Benutzerdatum = ? where Erfassung >= ?"),
+                  {z, z, heute});
+    db.ausfuehren(QStringLiteral("update Kassenbuch set Datum = ? where Datum >= ?"), {z, heute});
+}
+
+} // namespace
+
+void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl) {
+    tagMachen(kasse, anzahl, [] {});
+}
+
+int TageAbschliessen(shell::Kasse& kasse, int anzahl, int tage) {
+    if (tage <= 0 || anzahl <= 0) return 0;
+    if (kasse.datenbank().haupt().wert(QStringLiteral("select count(*) from Barverkaeufe")).toInt() > 0) return 0;
+    // Signed receipts keep the time they were signed at.
+    if (kasse.fiskal().modus() != kasse::Fiskalmodus::Keiner) {
+        std::fprintf(stderr, "Vergangene Tage nur ohne Fiskalmodus: keine Demo-Verkäufe\n");
+        return 0;
+    }
+    SchonGedruckt gedruckt;
+    const kasse::Abschlussports vorher = kasse.abschluss().ports();
+    kasse::Abschlussports ports = vorher;
+    ports.drucker = &gedruckt;
+    ports.lade = nullptr;
+    kasse.abschluss().portsSetzen(ports);
+    const QDate heute = QDate::currentDate();
+    int gemacht = 0;
+    for (int tag = 0; tag < tage; ++tag) {
+        const QDate datum = heute.addDays(tag - tage);
+        const int n = anzahl / tage + (tag < anzahl % tage ? 1 : 0);
+        // Opening hours 9 to 18: each stored step a little later than the one before.
+        const int schritte = n + 2 + 2 * std::max(1, n / 10);
+        int s = 0;
+        tagMachen(kasse, n, [&] {
+            zurueckdatieren(kasse, QDateTime(datum, QTime(9, 0)).addSecs(qint64(++s) * 9 * 3600 / (schritte + 1)));
+        });
+        gemacht += n;
+        const closing::Tagesabrechnung::Lauf l = kasse.kasseAbrechnen(QDateTime(datum, QTime(18, 30)));
+        if (!l.fehler.isEmpty()) throw basis::Fehler(l.fehler);
+    }
+    kasse.verkauf().NeuerVerkauf();
+    kasse.abschluss().portsSetzen(vorher);
+    return gemacht;
 }
 
 Auftrag AuftragLesen(const QStringList& argumente) {
@@ -140,15 +206,44 @@ Auftrag AuftragLesen(const QStringList& argumente) {
             std::fprintf(stderr, "--verkaeufe erwartet eine Anzahl\n");
         }
     }
+    if (const qsizetype i = argumente.indexOf(QStringLiteral("--tage")); i >= 0 && a.gueltig) {
+        a.tage = argumente.value(i + 1).toInt(&a.gueltig);
+        if (!a.gueltig || a.tage < 0) {
+            a.gueltig = false;
+            std::fprintf(stderr, "--tage erwartet eine Anzahl\n");
+        }
+    }
     return a;
 }
+
+namespace {
+void starten(shell::Kasse& kasse) {
+    // Closing the core saves the information text: it must be the shop's.
+    kasse.informationstextLaden();
+    shell::Startergebnis s = kasse.datenbankenOeffnen(std::nullopt);
+    if (s.weiter()) s = kasse.startAbschliessen();
+    for (const QString& h : s.hinweise)
+        std::fprintf(stderr, "%s\n", qPrintable(h));
+    if (!s.weiter()) throw basis::Fehler(s.meldung + (s.fehler.isEmpty() ? QString() : QStringLiteral(" ") + s.fehler));
+}
+} // namespace
 
 void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag) {
     if (!auftrag.oesterreich && !auftrag.deutschland && auftrag.verkaeufe == 0 && !auftrag.abrechnen) return;
     // The register's core as the program starts it, on the same settings.
     QDir().mkpath(basis::Datenordner::konfigurationsordner());
-    shell::Kasse kasse(datenordner,
-                       QDir(basis::Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
+    const QString ini = QDir(basis::Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini"));
+    const bool vergangen = auftrag.tage > 0 && auftrag.verkaeufe > 0;
+    if (vergangen) {
+        // The days gone by first, as the shop ran before a fiscal mode was switched on.
+        shell::Kasse kasse(datenordner, ini);
+        starten(kasse);
+        if (const int n = TageAbschliessen(kasse, auftrag.verkaeufe, auftrag.tage); n > 0)
+            std::printf("%d Demo-Verkäufe über %d Tage, jeder Tag abgerechnet\n", n, auftrag.tage);
+        kasse.schliessen();
+        if (!auftrag.oesterreich && !auftrag.deutschland) return;
+    }
+    shell::Kasse kasse(datenordner, ini);
     if (auftrag.oesterreich) OesterreichEinschalten(kasse);
     if (auftrag.deutschland) {
         DeutschlandEinschalten(kasse, datenordner);
@@ -157,14 +252,12 @@ void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag) {
         dm.HauptdatenbankOeffnen(shell::Startregeln::HauptdatenbankDatei(kasse.einstellungen(), datenordner));
         dm.RKSVSpeichern(false);
     }
-    shell::Startergebnis s = kasse.datenbankenOeffnen(std::nullopt);
-    if (s.weiter()) s = kasse.startAbschliessen();
-    for (const QString& h : s.hinweise)
-        std::fprintf(stderr, "%s\n", qPrintable(h));
-    if (!s.weiter()) throw basis::Fehler(s.meldung + (s.fehler.isEmpty() ? QString() : QStringLiteral(" ") + s.fehler));
+    starten(kasse);
     if (StartbelegFallsNoetig(kasse)) std::printf("Startbeleg erstellt\n");
-    VerkaeufeAbschliessen(kasse, auftrag.verkaeufe);
-    if (auftrag.verkaeufe > 0) std::printf("%d Demo-Verkäufe abgeschlossen\n", auftrag.verkaeufe);
+    if (!vergangen) {
+        VerkaeufeAbschliessen(kasse, auftrag.verkaeufe);
+        if (auftrag.verkaeufe > 0) std::printf("%d Demo-Verkäufe abgeschlossen\n", auftrag.verkaeufe);
+    }
     if (auftrag.abrechnen) {
         const int kassa = kasse.einstellungen().text(QStringLiteral("ed_kassanummer.Text")).toInt();
         const closing::Tagesabrechnung::Ergebnis t =

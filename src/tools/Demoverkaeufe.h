@@ -15,11 +15,13 @@ struct Auftrag {
     bool deutschland = false; // --de
     int verkaeufe = 0;        // --verkaeufe N
     bool abrechnen = false;   // --abrechnen: the daily closing after the sales
+    int tage = 0;             // --tage D
 };
 Auftrag AuftragLesen(const QStringList& argumente);
 
 // Runs the register's core on the data folder when the order asks for it:
-// the Austrian mode, its start receipt, the sales. Throws basis::Fehler.
+// the past days' sales (first, without a fiscal mode), the Austrian or German
+// mode, the start receipt, today's sales. Throws basis::Fehler.
 void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag);
 
 // Switches the register to the German mode on a device folder "TSE" in the
@@ -41,5 +43,11 @@ bool StartbelegFallsNoetig(shell::Kasse& kasse);
 // gets another payment type and as many are cancelled. Throws basis::Fehler
 // on the first failure.
 void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl);
+
+// Spreads `anzahl` sales over the `tage` days before today, each day made as
+// above (printed and drawer skipped: days gone by) and ended by the register's
+// daily closing. Only in a shop without sales and without a fiscal mode (signed
+// receipts keep their time). Returns the number of sales made.
+int TageAbschliessen(shell::Kasse& kasse, int anzahl, int tage);
 
 } // namespace demo

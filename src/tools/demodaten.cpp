@@ -8,6 +8,9 @@
 //                   deposit, a withdrawal, and (from 3 sales on) a few
 //                   payment-type changes and cancellations
 //   --abrechnen     the daily closing of the register after the sales
+//   --tage D        with --verkaeufe: the sales spread over the D days before
+//                   today, each day closed by the daily closing (once: a shop
+//                   with sales keeps them; made before a fiscal mode is switched on)
 #include "data/Demodaten.h"
 #include "data/Tdm_datenbank.h"
 #include "basis/Datenordner.h"
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
                        "\\pard\\qc{\\fs30\\b\\cf1 Willkommen am Markt!}\\par\n"
                        "\\pard\\qc{\\fs20 Sechs Aussteller \\u8211? ein Bon.}\\par\n"
                        "\\pard\\qc{\\fs20\\i Ge\\u246?ffnet Mo\\u8211?Sa 9\\u8211?18 Uhr}}\n");
+        info.close(); // the register reads it next
         std::printf("%s: %d Demo-Artikel angelegt\n", qPrintable(ordner), n);
         demo::KasseBetreiben(ordner, auftrag);
         return 0;

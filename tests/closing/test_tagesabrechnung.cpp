@@ -1,11 +1,13 @@
 #include "Testladen.h"
 #include "basis/Einstellungen.h"
+#include "closing/Kassenschnitt.h"
 #include "closing/Tagesabrechnung.h"
 #include "data/Tdm_datenbank.h"
 #include "register/Abschluss.h"
 #include "register/Verkauf.h"
 #include "shell/Kasse.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace basis;
@@ -162,4 +164,148 @@ TEST_F(Abrechnung, NachgetrageneSummenGleichenDenBeimAbrechnenGeschriebenen) {
     for (int i = 0; i < ausstellerVorher.size(); ++i) EXPECT_EQ(ausstellerNachher[i].werte(), ausstellerVorher[i].werte());
     EXPECT_EQ(laden.wert("select Verschoben from Tagesabrechnungen where TagesabrechnungNummer = 1").toInt(), 1);
     EXPECT_EQ(t.NaechsteTagesabrechnungNummer(1), 4);
+}
+
+namespace {
+// The card terminal's end-of-day as the terminal part will plug it in: it
+// records the register it was asked for, or fails the way a driver does.
+struct Terminal : Kassenschnitt {
+    QList<int> kassen;
+    QString fehler;
+    void ausfuehren(int kassa) override {
+        kassen << kassa;
+        if (!fehler.isEmpty()) throw Fehler(fehler);
+    }
+};
+} // namespace
+
+TEST_F(Abrechnung, KasseAbrechnenMitKassenschnittUndFehlernNachDemCommit) {
+    Terminal terminal;
+    laden.kasse().kassenschnittSetzen(&terminal);
+    laden.e().setzen("ed_e3.Value", 12.5);
+    laden.e().setzen("ed_ei10.Value", 2.0);
+    verkaufen({{"A", "12"}});
+    // Terminal off: no end-of-day.
+    Tagesabrechnung::Lauf l = laden.kasse().kasseAbrechnen(QDateTime(QDate(2026, 5, 4), QTime(18, 0)));
+    EXPECT_TRUE(l.abgerechnet);
+    EXPECT_TRUE(l.fehler.isEmpty());
+    EXPECT_EQ(l.ergebnis.nummer, 1);
+    EXPECT_TRUE(terminal.kassen.isEmpty());
+    EXPECT_EQ(laden.e().wert("ed_e3.Value").toDouble(), 0.0);
+    EXPECT_EQ(laden.e().wert("ed_ei10.Value").toDouble(), 0.0);
+
+    // Terminal and its end-of-day on: also after a day without sales.
+    laden.e().setzen("sw_terminal_zvt.StateOn", true);
+    laden.e().setzen("cb_kassenschnitt.Checked", true);
+    l = laden.kasse().kasseAbrechnen(QDateTime(QDate(2026, 5, 5), QTime(18, 0)));
+    EXPECT_EQ(l.ergebnis.belege, 0);
+    EXPECT_EQ(terminal.kassen, QList<int>{1});
+
+    // The terminal fails: the closing stays, the user reads why, the audit log keeps it.
+    verkaufen({{"B", "5,50"}});
+    terminal.fehler = "Fehler bei Kassenschnitt!\rTerminal antwortet nicht";
+    l = laden.kasse().kasseAbrechnen(QDateTime(QDate(2026, 5, 6), QTime(18, 0)));
+    EXPECT_TRUE(l.abgerechnet);
+    EXPECT_EQ(l.ergebnis.nummer, 2);
+    EXPECT_EQ(l.fehler, "Ein Fehler ist aufgetreten!Transaktion wurde zurückgesetzt.Fehler:Fehler bei Kassenschnitt!\r"
+                        "Terminal antwortet nicht");
+    EXPECT_EQ(laden.wert("select count(*) from Barverkaeufe where Status = 0").toInt(), 0);
+    EXPECT_EQ(laden.protokoll("Fehler Tagesabrechnung:Firma 1/Kassa 1 Fehler bei Kassenschnitt!%"), 1);
+
+    // The closing itself fails: nothing changes, the terminal is not asked.
+    verkaufen({{"A", "12"}});
+    dm.haupt().ausfuehren("create trigger kaputt before update on Barverkaeufe begin select raise(abort, 'Platte voll'); "
+                          "end");
+    terminal.kassen.clear();
+    l = laden.kasse().kasseAbrechnen(QDateTime(QDate(2026, 5, 7), QTime(18, 0)));
+    EXPECT_FALSE(l.abgerechnet);
+    EXPECT_TRUE(l.fehler.contains("Platte voll")) << qPrintable(l.fehler);
+    EXPECT_TRUE(terminal.kassen.isEmpty());
+    EXPECT_EQ(laden.wert("select count(*) from Barverkaeufe where Status = 0").toInt(), 1);
+    EXPECT_EQ(laden.protokoll("Fehler Tagesabrechnung:Firma 1/Kassa 1 %Platte voll%"), 1);
+    laden.kasse().kassenschnittSetzen(nullptr);
+}
+
+TEST_F(Abrechnung, BonlistenEineZeileJeBelegNachZahlungsartUndNeuesteZuerst) {
+    const int bar1 = verkaufen({{"A", "12"}, {"B", "5,50"}}, Zahlknopf::Bargeld);
+    const int karte = verkaufen({{"B", "5,50"}}, Zahlknopf::Kreditkarte);
+    const int bar2 = verkaufen({{"A", "12"}, {"A", "12"}, {"A", "12"}}, Zahlknopf::Bargeld);
+    dm.haupt().ausfuehren("update Barverkaeufe set Erfassung = '2026-06-01 10:00:00' where Barverkauf_nr = ?", {bar1});
+    dm.haupt().ausfuehren("update Barverkaeufe set Erfassung = '2026-06-01 11:00:00' where Barverkauf_nr = ?", {bar2});
+    dm.haupt().ausfuehren("update Barverkaeufe set KundeBruttoNetto = 1 where Barverkauf_nr = ?", {karte});
+    fremderBeleg(1, 70, 4.0, 6);  // no counted payment type
+    fremderBeleg(2, 71, 4.0, 0);  // another register
+
+    QList<Bonzeile> offen = t.Tagesbons(1, 1);
+    ASSERT_EQ(offen.size(), 3);
+    EXPECT_EQ(offen[0].Barverkauf_nr, bar2); // cash, newest first
+    EXPECT_EQ(offen[1].Barverkauf_nr, bar1);
+    EXPECT_EQ(offen[2].Barverkauf_nr, karte);
+    EXPECT_EQ(offen[0].BarBetragGesamt, G("36"));
+    EXPECT_EQ(offen[0].MwSt[0], G("6"));
+    EXPECT_EQ(offen[0].Netto[0], G("30"));
+    EXPECT_EQ(offen[2].KundeBruttoNetto, 1);
+    EXPECT_EQ(ArtZahlung(offen[2].Zahlungsart), "KREDITKARTE");
+    EXPECT_EQ(offen[0].Erfassung, QDateTime(QDate(2026, 6, 1), QTime(11, 0)));
+
+    const QDateTime zeit(QDate(2026, 6, 1), QTime(19, 0));
+    t.abrechnen(1, 1, zeit);
+    EXPECT_TRUE(t.Tagesbons(1, 1).isEmpty());
+    const QList<Bonzeile> details = t.TagesabrechnungDetails(1, 1, zeit);
+    ASSERT_EQ(details.size(), 3);
+    EXPECT_EQ(details[0].Barverkauf_nr, bar2);
+    EXPECT_EQ(details[0].Tagesabrechnung, zeit);
+    EXPECT_EQ(details[0].TagesabrechnungNummer, 1);
+    EXPECT_TRUE(t.TagesabrechnungDetails(1, 1, zeit.addSecs(1)).isEmpty());
+
+    // Per payment type from the kept sums; the other register's closing is not in this register's period.
+    t.abrechnen(1, 2, zeit);
+    const QList<Zahlartsumme> arten = t.SummenJeZahlungsart(1, 1, 1, zeit.date(), zeit.date());
+    ASSERT_EQ(arten.size(), 2);
+    EXPECT_EQ(arten[0].Zahlungsart, 0);
+    EXPECT_EQ(arten[0].Belege, 2);
+    EXPECT_EQ(arten[0].summen.Brutto, G("53,50"));
+    EXPECT_EQ(arten[1].Zahlungsart, 2);
+    EXPECT_EQ(arten[1].summen.Brutto, G("5,50"));
+}
+
+// The demo shop's four weeks: the register's own completion and daily closing, day by day.
+TEST(Demoverkaeufe, TageMitVerkaeufenUndIhrerTagesabrechnung) {
+    Testumgebung u;
+    auto laufen = [&] {
+        QProcess p;
+        p.start(QStringLiteral(ORVENPOS_BIN_DIR "/orvenpos-demodaten"), {"--verkaeufe", "50", "--tage", "7"});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    laufen();
+    data::Tdm_datenbank dm;
+    dm.HauptdatenbankOeffnen(u.hauptdatei());
+    data::Verbindung& v = dm.haupt();
+    const QString verkauft = QStringLiteral("select count(distinct Barverkauf_nr) from Barverkaeufe where Hinweis not "
+                                            "like 'Storno von%'");
+    EXPECT_EQ(v.wert(verkauft).toInt(), 50);
+    // A cancellation and a deposit each day, all before that day's closing.
+    EXPECT_EQ(v.wert("select count(distinct Barverkauf_nr) from Barverkaeufe where Hinweis like 'Storno von%'").toInt(), 7);
+    EXPECT_EQ(v.wert("select count(*) from Kassenbuch where Vorgang = 'Anfangsbestand'").toInt(), 7);
+    EXPECT_EQ(v.wert("select count(*) from Kassenbuch where Datum >= ?", {dm.dialekt().zeit(QDateTime(QDate::currentDate(), QTime(0, 0)))}).toInt(), 0);
+    EXPECT_EQ(v.wert("select count(*) from Barverkaeufe where Status = 0").toInt(), 0);
+    // One closing per past day, after that day's sales; cash, cards and credit notes.
+    const auto tage = v.lesen("select TagesabrechnungNummer, min(Erfassung), max(Erfassung), max(Tagesabrechnung), "
+                              "count(distinct Barverkauf_nr) from Barverkaeufe group by TagesabrechnungNummer order by 1");
+    ASSERT_EQ(tage.size(), 7);
+    for (int i = 0; i < 7; ++i) {
+        const QDate tag = QDate::currentDate().addDays(i - 7);
+        EXPECT_EQ(tage[i][0].toInt(), i + 1);
+        EXPECT_EQ(dm.dialekt().zeitLesen(tage[i][1]).date(), tag);
+        EXPECT_LT(dm.dialekt().zeitLesen(tage[i][2]), QDateTime(tag, QTime(18, 30)));
+        EXPECT_EQ(dm.dialekt().zeitLesen(tage[i][3]), QDateTime(tag, QTime(18, 30)));
+        EXPECT_GE(tage[i][4].toInt(), 7);
+    }
+    EXPECT_EQ(v.wert("select count(*) from Tagesabrechnungen").toInt(), 7);
+    EXPECT_GE(v.wert("select count(distinct Zahlungsart) from Barverkaeufe").toInt(), 3);
+    EXPECT_EQ(v.wert("select count(*) from Protokoll where Aufzeichnung like 'BON Nr.%'").toInt(), 0);
+    // A shop with sales keeps them.
+    laufen();
+    EXPECT_EQ(v.wert(verkauft).toInt(), 50);
 }

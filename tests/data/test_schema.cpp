@@ -141,6 +141,71 @@ TEST(Schema, HaeufigeAbfragenNutzenIndizes) {
     }
 }
 
+// The closing, its lists and the journal read one register's rows of a day or a
+// month: each by its index, also in a database the planner has no statistics of.
+TEST(Schema, AbrechnungUndJournalLesenUeberIhreIndizes) {
+    Testumgebung u;
+    Tdm_datenbank dm;
+    dm.HauptdatenbankOeffnen(u.hauptdatei());
+    const struct {
+        const char* sql;
+        const char* index;
+    } faelle[] = {
+        {"select * from Barverkaeufe where Firma = 1 and Kassa = 1 and Status = 0 order by Erfassung",
+         "ix_barverkaeufe_kasse_offen"},
+        {"select min(BarBetrag) from Barverkaeufe where Firma = 1 and Kassa = 1 and Status = 0 and Zahlungsart between 0 "
+         "and 5 group by Periode_bv, Barverkauf_nr",
+         "ix_barverkaeufe_kasse_offen"},
+        {"update Barverkaeufe set Status = 1 where Firma = 1 and Kassa = 1 and Status = 0",
+         "ix_barverkaeufe_kasse_offen"},
+        {"select Max(TagesabrechnungNummer) from Barverkaeufe where Firma = 1", "ix_barverkaeufe_abrnr"},
+        {"select Barverkauf_nr from Barverkaeufe where Firma = 1 and Kassa = 1 and "
+         "Tagesabrechnung = '2026-01-01 18:00:00' and Status >= 1 group by Firma, Kassa, Periode_bv, Barverkauf_nr",
+         "ix_barverkaeufe_kasse_abrechnung"},
+        {"select b.Menge from Barverkaeufe b left join Artikelstamm a on a.Artikel = b.Artikel left join Artikelgruppen g "
+         "on g.Artikelgruppe = a.Artikelgruppe where b.Firma = 1 and b.Kassa = 1 and b.Erfassung >= '2026-01-01 00:00:00' "
+         "and b.Erfassung < '2026-02-01 00:00:00'",
+         "ix_barverkaeufe_kassenzeit"},
+        {"select s.Brutto from Tagesabrechnungen t join TagesabrechnungSummen s on s.Firma = t.Firma and s.Kassa = t.Kassa "
+         "and s.Tagesabrechnung = t.Tagesabrechnung where t.Firma = 1 and t.Kassa between 1 and 1 and "
+         "t.Tagesabrechnung >= '2026-01-01' and t.Tagesabrechnung < '2027-01-01'",
+         "ix_tabsummen_tag"},
+        {"select Max(TagesabrechnungNummer) from Tagesabrechnungen where Firma = 1", "ix_tagesabrechnungen_nr"},
+        {"select a.Betrag from Tagesabrechnungen t join TagesabrechnungAussteller a on a.Firma = t.Firma and a.Kassa = "
+         "t.Kassa and a.Tagesabrechnung = t.Tagesabrechnung where t.Firma = 1 and t.Kassa between 1 and 9 and "
+         "t.Tagesabrechnung >= '2026-01-01' and t.Tagesabrechnung < '2027-01-01'",
+         // whichever side comes first, the other is found by equality, never by the range again
+         "_tag (Firma=? AND Tagesabrechnung=? AND Kassa"},
+        {"select Betrag from TagesabrechnungAussteller where Firma = 1 and Kassa = 1 and Tagesabrechnung = '2026-01-01'",
+         "ix_tabaussteller_tag"},
+    };
+    for (const auto& f : faelle) {
+        const QString p = plan(dm, QLatin1String(f.sql));
+        EXPECT_TRUE(p.contains(QLatin1String(f.index))) << f.sql << "\n" << qPrintable(p);
+        EXPECT_FALSE(p.contains(QRegularExpression(QStringLiteral("SCAN (b|t|s|Barverkaeufe|Tagesabrechnung\\w*)\\b"))))
+            << f.sql << "\n" << qPrintable(p);
+    }
+}
+
+// An older database gets this version's indexes and loses those nothing reads.
+TEST(Schema, IndizesWerdenNachgezogenUndUngenutzteEntfernt) {
+    Testumgebung u;
+    Tdm_datenbank dm;
+    dm.HauptdatenbankOeffnen(u.hauptdatei());
+    // As the previous version left them.
+    dm.haupt().ausfuehren("drop index ix_barverkaeufe_kassenzeit");
+    dm.haupt().ausfuehren("drop index ix_barverkaeufe_kasse_offen");
+    dm.haupt().ausfuehren("create index ix_barverkaeufe_offen on Barverkaeufe (Kassa, Status)");
+    dm.haupt().ausfuehren("create index ix_barverkaeufe_erfassung on Barverkaeufe (Erfassung)");
+    EXPECT_EQ(dm.SchemaAktualisieren(),
+              (QStringList{"CREATE INDEX ix_barverkaeufe_kasse_offen ON Barverkaeufe (Firma, Kassa, Status, Erfassung) "
+                           "WHERE Status = 0",
+                           "CREATE INDEX ix_barverkaeufe_kassenzeit ON Barverkaeufe (Firma, Kassa, Erfassung)",
+                           "DROP INDEX ix_barverkaeufe_offen", "DROP INDEX ix_barverkaeufe_erfassung"}));
+    EXPECT_TRUE(dm.SchemaAktualisieren().isEmpty());
+    EXPECT_EQ(wert(dm, "select count(*) from sqlite_master where type = 'index' and name like 'ix_bvverschieben%'").toInt(), 0);
+}
+
 TEST(Schema, AlteDatenbankWirdErgaenztOhneDatenverlust) {
     Testumgebung u;
     NUR_SQLITE(u); // databases of older versions exist only as files

@@ -298,7 +298,10 @@ TEST_F(Hauptfenster, BildschirmfotosAllerTabs) {
 TEST_F(Hauptfenster, InformationstextWirdBeimSchliessenGespeichertUndBeimStartGezeigt) {
     ASSERT_TRUE(starten());
     auto* editor = f->findChild<QTextEdit*>("me_zusatztext");
+    // A new register starts with the customer instructions.
+    EXPECT_TRUE(editor->toPlainText().startsWith("1) Artikel nacheinander einscannen")) << qPrintable(editor->toPlainText());
     QTextCursor c(editor->document());
+    c.select(QTextCursor::Document);
     QTextCharFormat fett;
     fett.setFontWeight(QFont::Bold);
     c.insertText("Heute Kürbisfest!", fett);

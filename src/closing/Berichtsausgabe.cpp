@@ -1,0 +1,39 @@
+#include "closing/Berichtsausgabe.h"
+
+#include "basis/Tfrm_strings.h"
+#include "closing/Abrechnungsberichte.h"
+#include "closing/Bondruck.h"
+#include "report/Vorschau.h"
+#include "shell/Kasse.h"
+#include "shell/Meldungen.h"
+
+#include <QApplication>
+
+namespace closing {
+
+void berichtAusgeben(shell::Kasse& k, QWidget* eltern, Vorlage v, const std::optional<report::Bindung>& b,
+                     bool vorschau) {
+    if (!b) {
+        shell::Meldungen::zeigen(eltern, basis::Tfrm_strings::text("sm_18"));
+        return;
+    }
+    Abrechnungsberichte berichte(k.datenbank(), k.einstellungen(), k.zustand(), k.bondruck().vorlagen(),
+                                 k.drucksystem());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    report::Seiten seiten;
+    try {
+        seiten = berichte.setzen(v, *b);
+        if (!vorschau) berichte.drucken(seiten);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    if (!vorschau) return;
+    report::Vorschau fenster(std::move(seiten), eltern);
+    fenster.setZoom(100);
+    fenster.setWindowState(fenster.windowState() | Qt::WindowMaximized);
+    fenster.exec();
+}
+
+} // namespace closing

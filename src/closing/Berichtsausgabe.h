@@ -1,0 +1,20 @@
+#pragma once
+#include "closing/Belegvorlagen.h"
+#include "report/Daten.h"
+
+#include <optional>
+
+class QWidget;
+
+namespace shell {
+class Kasse;
+}
+
+namespace closing {
+
+// Prints a closing or journal report on the receipt printer, or shows it in
+// the view-only preview (maximised, 100 %). Without data: "keine Daten für Druck!".
+void berichtAusgeben(shell::Kasse& kasse, QWidget* eltern, Vorlage vorlage,
+                     const std::optional<report::Bindung>& bindung, bool vorschau);
+
+} // namespace closing
