@@ -214,8 +214,7 @@ TEST_F(Abrechnung, KasseAbrechnenMitKassenschnittUndFehlernNachDemCommit) {
 
     // The closing itself fails: nothing changes, the terminal is not asked.
     verkaufen({{"A", "12"}});
-    dm.haupt().ausfuehren("create trigger kaputt before update on Barverkaeufe begin select raise(abort, 'Platte voll'); "
-                          "end");
+    FehlerBei(dm.haupt(), "kaputt", "Barverkaeufe", "update", {}, "Platte voll");
     terminal.kassen.clear();
     l = laden.kasse().kasseAbrechnen(QDateTime(QDate(2026, 5, 7), QTime(18, 0)));
     EXPECT_FALSE(l.abgerechnet);

@@ -145,6 +145,7 @@ TEST(Schema, HaeufigeAbfragenNutzenIndizes) {
 // month: each by its index, also in a database the planner has no statistics of.
 TEST(Schema, AbrechnungUndJournalLesenUeberIhreIndizes) {
     Testumgebung u;
+    NUR_SQLITE(u);
     Tdm_datenbank dm;
     dm.HauptdatenbankOeffnen(u.hauptdatei());
     const struct {
@@ -190,6 +191,7 @@ TEST(Schema, AbrechnungUndJournalLesenUeberIhreIndizes) {
 // An older database gets this version's indexes and loses those nothing reads.
 TEST(Schema, IndizesWerdenNachgezogenUndUngenutzteEntfernt) {
     Testumgebung u;
+    NUR_SQLITE(u);
     Tdm_datenbank dm;
     dm.HauptdatenbankOeffnen(u.hauptdatei());
     // As the previous version left them.
