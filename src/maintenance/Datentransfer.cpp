@@ -30,6 +30,22 @@ QString fehlermeldung(bool mitVerbindung, const QString& fehler, int zeile) {
            QString::number(zeile);
 }
 
+// A failed run: the result names the error and its line, and the transaction
+// (if any) is rolled back with the progress display saying so.
+void fehlschlag(const std::exception& e, int zeile, bool mitVerbindung, std::unique_ptr<data::Transaktion>& t,
+                const Fortschrittsanzeige& fortschritt, Fortschritt& stand, Laufergebnis& r) {
+    const auto* f = dynamic_cast<const basis::Fehler*>(&e);
+    r.fehler = f ? f->text() : QString::fromLocal8Bit(e.what());
+    r.zeile = zeile;
+    r.meldung = fehlermeldung(mitVerbindung, r.fehler, zeile);
+    if (!t) return;
+    stand.status = QStringLiteral("Daten werden zurückgesetzt (Rollback)");
+    melden(fortschritt, stand);
+    t.reset();
+    stand.status = QStringLiteral("Daten wurden zurückgesetzt !");
+    melden(fortschritt, stand);
+}
+
 // Splits the file into lines (CR LF or LF); a final line break ends the last line.
 QStringList zeilenAus(const QString& text) {
     QStringList zeilen = text.split(QLatin1Char('\n'));
@@ -77,17 +93,7 @@ Laufergebnis TImport::ausfuehren() {
         if (abschluss) abschluss();
         if (t) t->commit();
     } catch (const std::exception& e) {
-        const auto* f = dynamic_cast<const basis::Fehler*>(&e);
-        r.fehler = f ? f->text() : QString::fromLocal8Bit(e.what());
-        r.zeile = dateizeile;
-        r.meldung = fehlermeldung(verbindung != nullptr, r.fehler, dateizeile);
-        if (t) {
-            stand.status = QStringLiteral("Daten werden zurückgesetzt (Rollback)");
-            melden(fortschritt, stand);
-            t.reset();
-            stand.status = QStringLiteral("Daten wurden zurückgesetzt !");
-            melden(fortschritt, stand);
-        }
+        fehlschlag(e, dateizeile, verbindung != nullptr, t, fortschritt, stand, r);
         return r;
     }
     t.reset();
@@ -147,17 +153,7 @@ Laufergebnis TExportSqlAnAscii::ausfuehren() {
         if (nachher) nachher();
         if (t) t->commit();
     } catch (const std::exception& e) {
-        const auto* f = dynamic_cast<const basis::Fehler*>(&e);
-        r.fehler = f ? f->text() : QString::fromLocal8Bit(e.what());
-        r.zeile = n;
-        r.meldung = fehlermeldung(t != nullptr, r.fehler, n);
-        if (t) {
-            stand.status = QStringLiteral("Daten werden zurückgesetzt (Rollback)");
-            melden(fortschritt, stand);
-            t.reset();
-            stand.status = QStringLiteral("Daten wurden zurückgesetzt !");
-            melden(fortschritt, stand);
-        }
+        fehlschlag(e, n, t != nullptr, t, fortschritt, stand, r);
         datei.close(); // lines already written stay
         return r;
     }
