@@ -1,6 +1,5 @@
 # "KASSE ABRECHNEN" with the card terminal's end-of-day cut.
 list(APPEND ORVENPOS_KERN
-  ${CMAKE_CURRENT_LIST_DIR}/KasseAbrechnen.cpp ${CMAKE_CURRENT_LIST_DIR}/KasseAbrechnen.h
 )
 list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Tagesabrechnung.cpp

@@ -4,7 +4,6 @@
 #include "Testladen.h"
 #include "basis/Einstellungen.h"
 #include "basis/Tfrm_strings.h"
-#include "closing/KasseAbrechnen.h"
 #include "data/Tdm_datenbank.h"
 #include "peripherals/Zahlungsterminal.h"
 #include "peripherals/ZvtAuftrag.h"
@@ -298,10 +297,7 @@ TEST_F(Kartenzahlung, DasFensterLebtWaehrendDerTreiberWartet) {
 namespace {
 
 struct Kassenschnitt : Kartenzahlung {
-    closing::Abrechnungslauf abrechnen() {
-        return closing::KasseAbrechnen(laden.dm(), e, 1, 1, QDateTime::currentDateTime(),
-                                       &laden.kasse().zahlungsterminal());
-    }
+    closing::Tagesabrechnung::Lauf abrechnen() { return laden.kasse().kasseAbrechnen(QDateTime::currentDateTime()); }
     int offen() { return laden.wert("select count(*) from Barverkaeufe where Status = 0").toInt(); }
 };
 
@@ -313,7 +309,7 @@ TEST_F(Kassenschnitt, NachDerTagesabrechnungUndIhreFehler) {
     laden.erfassen("A", "12,50");
     abschliessen(Zahlknopf::Bankomat);
 
-    closing::Abrechnungslauf l = abrechnen();
+    closing::Tagesabrechnung::Lauf l = abrechnen();
     EXPECT_TRUE(l.abgerechnet);
     EXPECT_EQ(l.fehler, "");
     EXPECT_EQ(l.ergebnis.belege, 1);
@@ -356,7 +352,7 @@ TEST_F(Kassenschnitt, NurMitSchalterUndHaken) {
         QFile::remove(treiber.journaldatei());
         e.setzen("sw_terminal_zvt.StateOn", f.terminal);
         e.setzen("cb_kassenschnitt.Checked", f.kassenschnitt);
-        const closing::Abrechnungslauf l = abrechnen();
+        const closing::Tagesabrechnung::Lauf l = abrechnen();
         EXPECT_TRUE(l.abgerechnet);
         EXPECT_EQ(l.fehler, "");
         EXPECT_EQ(treiber.journal().size(), f.laeufe);
