@@ -22,6 +22,7 @@ constexpr int kPositionen = 10;
 void Abschluss10Positionen(benchmark::State& state) {
     BenchLaden& laden = BenchLaden::schreibbar(state.range(0));
     shell::Kasse kasse(laden.ordner(), laden.ordner() + QStringLiteral("/kasse.ini"));
+    kasse.sicherungBeimSchliessenSetzen(false);
     // The same rows as below, nothing else: no cash book, no receipt to print.
     kasse.einstellungen().setzen(QStringLiteral("sw_kassenbuch.StateOn"), false);
     if (!kasse.datenbankenOeffnen(std::nullopt).weiter()) {

@@ -55,6 +55,7 @@ struct Belegladen {
 
     Belegladen() {
         kasse = std::make_unique<shell::Kasse>(ordner.path(), ordner.filePath("kasse.ini"));
+        kasse->sicherungBeimSchliessenSetzen(false);
         basis::Einstellungen& e = kasse->einstellungen();
         e.setzen("ed_mwst_a.Text", "20");
         e.setzen("ed_mwst_b.Text", "10");

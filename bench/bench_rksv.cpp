@@ -34,6 +34,7 @@ void SignierterAbschluss10Positionen(benchmark::State& state) {
     BenchLaden& laden = BenchLaden::schreibbar(state.range(0));
     if (!karteAnlegen(laden.ordner())) return state.SkipWithError("Karte nicht angelegt");
     shell::Kasse kasse(laden.ordner(), laden.ordner() + QStringLiteral("/kasse_at.ini"));
+    kasse.sicherungBeimSchliessenSetzen(false);
     basis::Einstellungen& e = kasse.einstellungen();
     // The same rows as the plain completion, signed: no cash book, no receipt to print.
     e.setzen(QStringLiteral("sw_kassenbuch.StateOn"), false);

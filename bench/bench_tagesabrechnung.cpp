@@ -60,6 +60,7 @@ struct Laden {
     QString datei() const { return QDir(ordner.path()).filePath(QStringLiteral("ZumoVarelo.db")); }
     void starten() {
         kasse = std::make_unique<shell::Kasse>(ordner.path(), QDir(ordner.path()).filePath(QStringLiteral("k.ini")));
+        kasse->sicherungBeimSchliessenSetzen(false);
         kasse->einstellungen().setzen(QStringLiteral("sw_kassenbuch.StateOn"), false);
         if (!kasse->datenbankenOeffnen(std::nullopt).weiter() || !kasse->startAbschliessen().weiter())
             throw Fehler(QStringLiteral("Start fehlgeschlagen"));

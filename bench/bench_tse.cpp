@@ -36,6 +36,7 @@ void Abschluss10PositionenTse(benchmark::State& state) {
     BenchLaden& laden = BenchLaden::schreibbar(state.range(0));
     Geraet geraet;
     shell::Kasse kasse(laden.ordner(), laden.ordner() + QStringLiteral("/kasse_tse.ini"));
+    kasse.sicherungBeimSchliessenSetzen(false);
     basis::Einstellungen& e = kasse.einstellungen();
     e.setzen(QStringLiteral("sw_kassensichv.StateOn"), deutsch);
     e.setzen(QStringLiteral("ed_laufwerk.Text"), geraet.pfad());

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringEncoder>
 #include <QUrlQuery>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -123,36 +124,48 @@ struct Anweisung {
             const QVariant& w = werte.at(i);
             const int n = i + 1;
             int rc = SQLITE_OK;
-            switch (w.isNull() ? QMetaType::UnknownType : w.typeId()) {
-            case QMetaType::UnknownType: rc = sqlite3_bind_null(st, n); break;
+            // A sale writes hundreds of values: the common types are read in place, without copies.
+            switch (w.typeId()) {
+            case QMetaType::UnknownType:
+            case QMetaType::Nullptr: rc = sqlite3_bind_null(st, n); break;
+            case QMetaType::QString: rc = textBinden(n, *static_cast<const QString*>(w.constData())); break;
+            case QMetaType::Double: rc = sqlite3_bind_double(st, n, *static_cast<const double*>(w.constData())); break;
+            case QMetaType::Int: rc = sqlite3_bind_int(st, n, *static_cast<const int*>(w.constData())); break;
+            case QMetaType::LongLong:
+                rc = sqlite3_bind_int64(st, n, *static_cast<const qlonglong*>(w.constData()));
+                break;
             case QMetaType::Bool:
-            case QMetaType::Int:
             case QMetaType::UInt:
             case QMetaType::Short:
             case QMetaType::UShort:
             case QMetaType::Long:
-            case QMetaType::LongLong:
             case QMetaType::ULongLong: rc = sqlite3_bind_int64(st, n, w.toLongLong()); break;
-            case QMetaType::Double:
             case QMetaType::Float: rc = sqlite3_bind_double(st, n, w.toDouble()); break;
             case QMetaType::QByteArray: {
-                const QByteArray b = w.toByteArray();
+                const QByteArray& b = *static_cast<const QByteArray*>(w.constData());
                 rc = sqlite3_bind_blob(st, n, b.constData(), int(b.size()), SQLITE_TRANSIENT);
                 break;
             }
             case QMetaType::QDateTime: {
-                const QByteArray t = d.zeit(w.toDateTime()).toString().toUtf8();
-                rc = sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                rc = textBinden(n, d.zeit(*static_cast<const QDateTime*>(w.constData())).toString());
                 break;
             }
-            default: {
-                // The database keeps UTF-8: hand it UTF-8, so SQLite need not convert.
-                const QByteArray t = w.toString().toUtf8();
-                rc = sqlite3_bind_text(st, n, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            }
+            default: rc = textBinden(n, w.toString());
             }
             if (rc != SQLITE_OK) throw sqliteFehler(sqlite3_db_handle(st), rc, sql);
         }
+    }
+
+    // The database keeps UTF-8: hand it UTF-8, so SQLite need not convert.
+    // Short texts (most of them) are encoded on the stack.
+    int textBinden(int n, const QString& t) {
+        if (t.size() <= 64) {
+            char puffer[64 * 3];
+            char* ende = QStringEncoder(QStringEncoder::Utf8).appendToBuffer(puffer, t);
+            return sqlite3_bind_text(st, n, puffer, int(ende - puffer), SQLITE_TRANSIENT);
+        }
+        const QByteArray u = t.toUtf8();
+        return sqlite3_bind_text(st, n, u.constData(), int(u.size()), SQLITE_TRANSIENT);
     }
 
     // Runs the statement; for a query, naechste() then walks the rows.
@@ -434,7 +447,8 @@ QList<Zeile> Verbindung::lesenEinmal(const QString& sql, const QVariantList& wer
     a.starten();
     QList<Zeile> zeilen;
     try {
-        while (a.naechste()) zeilen << Zeile(a.spalten, a.zeile);
+        // The row is handed over whole; the next step fills a new one.
+        while (a.naechste()) zeilen << Zeile(a.spalten, std::exchange(a.zeile, {}));
     } catch (...) {
         a.zuruecksetzen();
         throw;

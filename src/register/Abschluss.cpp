@@ -361,6 +361,7 @@ void Abschluss::zeilenSchreiben(const Beleg& b, const QList<Lokalzeile>& zeilen,
     s.setzen(sp.filiale, 0), s.setzen(sp.kassa, b.kassa), s.setzen(sp.angestellte, QString());
     s.setzen(sp.erfassung, erfassung), s.setzen(sp.kunde, 0), s.setzen(sp.status, 0);
     data::BenutzerStempeln(s, QString(), QDateTime::currentDateTime());
+    s.setzen(u"Benutzerdatum", d.zeit(QDateTime::currentDateTime())); // formatted once, not per row
     s.setzen(sp.tagesabrechnung, offen);
     s.setzen(sp.barBetrag, betrag), s.setzen(sp.zahlungsart, b.zahlungsart);
     s.setzen(sp.barbetrag2, b.zahlungsart == 0 ? betrag : 0.0), s.setzen(sp.zahlungsart2, 0);

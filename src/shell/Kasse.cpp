@@ -297,7 +297,7 @@ void Kasse::schliessen() noexcept {
         }
     }
     m_tse->beenden(); // the device is free for the next start
-    if (m_dm->hauptOffen()) wochentagsSicherung(*this);
+    if (m_sicherungBeimSchliessen && m_dm->hauptOffen()) wochentagsSicherung(*this);
     m_anzeige->schliessen();
     m_anzeige->protokollNachholen();
     m_dm->protokoll(QStringLiteral("KASSENENDE"));

@@ -134,6 +134,8 @@ public:
     // shut-down when asked for. Never raises; runs once.
     void schliessen() noexcept;
     bool geschlossen() const { return m_geschlossen; }
+    // Benchmarks and tools that open a copy of a shop skip the weekday backup at close.
+    void sicherungBeimSchliessenSetzen(bool an) { m_sicherungBeimSchliessen = an; }
 
 signals:
     // A completion starts (true) or has ended (false).
@@ -171,6 +173,7 @@ signals:
     QTextDocument m_information;
     bool m_abschlussLaeuft = false;
     bool m_geschlossen = false;
+    bool m_sicherungBeimSchliessen = true;
 };
 
 } // namespace shell
