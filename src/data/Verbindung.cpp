@@ -457,6 +457,24 @@ QList<Zeile> Verbindung::lesenEinmal(const QString& sql, const QVariantList& wer
     return zeilen;
 }
 
+void Verbindung::jedeZeile(const QString& sql, const QVariantList& werte,
+                           const std::function<void(const QVariantList&)>& zeile) {
+    // A server's result arrives whole before the first row is handed out, so a
+    // retry after a lost session never hands a row twice.
+    wiederholbar([&] {
+        Anweisung& a = vorbereitet(sql);
+        a.binden(werte, *m_dialekt);
+        a.starten();
+        try {
+            while (a.naechste()) zeile(a.zeile);
+        } catch (...) {
+            a.zuruecksetzen();
+            throw;
+        }
+        a.zuruecksetzen();
+    });
+}
+
 std::optional<Zeile> Verbindung::ersteZeile(const QString& sql, const QVariantList& werte) {
     return wiederholbar([&] { return ersteZeileEinmal(sql, werte); });
 }

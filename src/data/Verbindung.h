@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -85,6 +86,9 @@ public:
     int ausfuehren(const QString& sql, const QVariantList& werte = {});
     QList<Zeile> lesen(const QString& sql, const QVariantList& werte = {});
     std::optional<Zeile> ersteZeile(const QString& sql, const QVariantList& werte = {});
+    // Hands each row to `zeile` on the statement kept for this text, without
+    // copying it: for reads that run on every sale.
+    void jedeZeile(const QString& sql, const QVariantList& werte, const std::function<void(const QVariantList&)>& zeile);
     // The first value of the first row; an invalid value when there is no row.
     QVariant wert(const QString& sql, const QVariantList& werte = {});
     Cursor cursor(const QString& sql, const QVariantList& werte = {});

@@ -142,7 +142,7 @@ QList<Abschluss::Lokalzeile> Abschluss::lokaleZeilen() {
         return QStringLiteral("select %1 from Artikelpositionen order by ID_Artikelposition").arg(s.join(QStringLiteral(", ")));
     }();
     QList<Lokalzeile> zeilen;
-    for (const data::Zeile& w : m_dm.lokal().lesen(sql)) {
+    m_dm.lokal().jedeZeile(sql, {}, [&zeilen](const QVariantList& w) {
         Lokalzeile z;
         z.artikel = w[0].toString();
         z.menge = Menge::ausDouble(w[1].toDouble());
@@ -155,7 +155,7 @@ QList<Abschluss::Lokalzeile> Abschluss::lokaleZeilen() {
         z.zusatztext1 = w[8].toString();
         for (int i = 0; i < 30; ++i) z.mengen[i] = w[9 + i].toDouble();
         zeilen << z;
-    }
+    });
     return zeilen;
 }
 
@@ -167,13 +167,20 @@ QHash<QString, Abschluss::Artikelsteuer> Abschluss::steuernLesen(const QList<Lok
         if (!artikel.contains(z.artikel)) artikel << z.artikel;
     for (qsizetype von = 0; von < artikel.size(); von += 50) {
         const QStringList teil = artikel.mid(von, 50);
-        QStringList platz;
+        // The statement text for each list length is built once.
+        static const QStringList texte = [] {
+            QStringList t{QString()};
+            for (int n = 1; n <= 50; ++n)
+                t << QStringLiteral("select Artikel, MWST, NichtSteuerpflichtig from Artikelstamm where Artikel in (%1)")
+                         .arg(QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')));
+            return t;
+        }();
         QVariantList werte;
-        for (const QString& a : teil) platz << QStringLiteral("?"), werte << a;
-        const QString sql = QStringLiteral("select Artikel, MWST, NichtSteuerpflichtig from Artikelstamm where Artikel in (%1)")
-                                .arg(platz.join(QLatin1Char(',')));
-        for (const data::Zeile& z : m_dm.haupt().lesen(sql, werte))
+        werte.reserve(teil.size());
+        for (const QString& a : teil) werte << a;
+        m_dm.haupt().jedeZeile(texte.at(teil.size()), werte, [&steuern](const QVariantList& z) {
             steuern.insert(z[0].toString(), {true, z[1].toInt(), z[2].toInt() == 1});
+        });
     }
     return steuern;
 }
