@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -228,4 +229,36 @@ TEST(PgSicherung, WochentagsSicherungUndFehler) {
     const maintenance::Ergebnis e = shell::wiederherstellen(laden.kasse(), wochentag + "/" + archive[0]);
     ASSERT_TRUE(e.ok) << qPrintable(e.meldung);
     EXPECT_EQ(verkaeufe(laden), 2);
+}
+
+// The command for a technician takes the server's address in place of the file:
+// a backup, a check that tells an archive from a text file, and a restore.
+TEST(PgSicherung, WartungsbefehlMitServeradresse) {
+    Testladen laden;
+    NUR_SERVER(laden.u);
+    laden.artikel("A", 1, 10.0);
+    verkaufen(laden, "4,00");
+    QTemporaryDir ordner;
+    const auto befehl = [](const QStringList& argumente) {
+        QProcess p;
+        p.start(QStringLiteral(ORVENPOS_BIN_DIR "/orvenpos-wartung"), argumente);
+        p.waitForFinished(60000);
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    const QString adresse = laden.u.hauptdatei();
+    ASSERT_EQ(befehl({"sichern", adresse, ordner.path()}), 0);
+    const QStringList archive = QDir(ordner.path()).entryList({"ZumoVarelo*.dump"}, QDir::Files);
+    ASSERT_EQ(archive.size(), 1);
+    const QString archiv = ordner.filePath(archive[0]);
+    schreiben(ordner.filePath("text.dump"), "kein Archiv");
+    EXPECT_EQ(befehl({"pruefen", archiv}), 0);
+    EXPECT_EQ(befehl({"pruefen", ordner.filePath("text.dump")}), 1);
+
+    verkaufen(laden, "5,00");
+    EXPECT_EQ(befehl({"wiederherstellen", ordner.filePath("text.dump"), adresse}), 1);
+    EXPECT_EQ(verkaeufe(laden), 2);
+    EXPECT_EQ(befehl({"wiederherstellen", archiv, adresse}), 0);
+    EXPECT_EQ(verkaeufe(laden), 1);
+    // The replaced state beside the archive.
+    EXPECT_EQ(QDir(ordner.path()).entryList({"ZumoVarelo_vor_Wiederherstellung_*.dump"}, QDir::Files).size(), 1);
 }
