@@ -7,6 +7,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev
   qt6-translations-l10n # Qt's own dialog texts in German
   libqt6sql6-psql libpq-dev postgresql # the shared main database of several registers; its server for tests and demo
+  postgresql-client # pg_dump and pg_restore: backup and restore of a main database on the server
   libsqlite3-dev libssl-dev libqrencode-dev libarchive-dev libgcab-dev
   libzint-dev      # barcodes on article labels
   libgtest-dev libbenchmark-dev

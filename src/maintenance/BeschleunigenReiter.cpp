@@ -151,7 +151,7 @@ void BeschleunigenReiter::btn_sichernClick() {
 void BeschleunigenReiter::btn_wiederherstellenClick() {
     const QString start = m_kasse.einstellungen().text(QStringLiteral("ed_datenbanksichern.Text")).trimmed();
     const QString archiv = QFileDialog::getOpenFileName(this, QStringLiteral("Sicherung wiederherstellen"), start,
-                                                        QStringLiteral("Sicherungen (ZumoVarelo*.cab)"));
+                                                        shell::sicherungsfilter(m_kasse));
     if (archiv.isEmpty()) return;
     if (!frage(this, QStringLiteral("Die Datenbank durch die Sicherung %1 ersetzen?\rDie bisherige Datenbank wird "
                                     "daneben aufbewahrt.")

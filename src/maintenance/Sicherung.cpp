@@ -1,6 +1,7 @@
 #include "maintenance/Sicherung.h"
 #include "basis/Fehler.h"
 #include "maintenance/Kabinett.h"
+#include "maintenance/PgSicherung.h"
 #include "maintenance/SqliteDatei.h"
 
 #include <QDir>
@@ -66,6 +67,12 @@ void onlineKopieren(const QString& quelle, const QString& kopie) {
 // hidden temporary name inside `ziel` (so the final rename stays on one file system).
 QString archivAnlegen(const QString& datenbank, const QString& datenordner, const QString& ziel,
                       const QString& name) {
+    if (istServeradresse(datenbank)) {
+        const QString teil = QDir(ziel).filePath(QLatin1Char('.') + name + QStringLiteral(".teil"));
+        pgArchivSchreiben(datenbank, teil);
+        aufPlatteSchreiben(teil);
+        return teil;
+    }
     KopieAufraeumen aufraeumen{QDir(datenordner).filePath(kKopie)};
     onlineKopieren(datenbank, aufraeumen.datei);
     const QString teil = QDir(ziel).filePath(QLatin1Char('.') + name + QStringLiteral(".teil"));
@@ -88,6 +95,10 @@ QString zielAnlegen(const QString& ordner) {
     return QDir(ordner).absolutePath();
 }
 
+QString nameFuer(const QString& datenbank, const QDateTime& zeitpunkt) {
+    return istServeradresse(datenbank) ? pgArchivName(zeitpunkt) : archivName(zeitpunkt);
+}
+
 } // namespace
 
 QString archivName(const QDateTime& zeitpunkt) {
@@ -108,7 +119,7 @@ Ergebnis sichern(const QString& datenbank, const QString& datenordner, const QSt
         const QString gewaehlt = zielordner.trimmed();
         const QString ziel = zielAnlegen(
             gewaehlt.isEmpty() ? QDir(datenordner).filePath(QStringLiteral("Sicherungen")) : gewaehlt);
-        const QString name = archivName(zeitpunkt);
+        const QString name = nameFuer(datenbank, zeitpunkt);
         const QString archiv = QDir(ziel).filePath(name);
         const auto schonDa = [&] {
             return Fehler(QStringLiteral("Sicherung %1 ist in %2 schon vorhanden").arg(name, ziel));
@@ -131,7 +142,7 @@ Ergebnis wochentagsSicherung(const QString& datenbank, const QString& datenordne
                              const QDateTime& zeitpunkt) {
     try {
         const QString ziel = zielAnlegen(wochentagsordner(datenordner, zeitpunkt.date()));
-        const QString name = archivName(zeitpunkt);
+        const QString name = nameFuer(datenbank, zeitpunkt);
         const QString archiv = QDir(ziel).filePath(name);
         const QString teil = archivAnlegen(datenbank, datenordner, ziel, name);
         // rename() replaces a same-minute archive in one step: the folder always holds a whole backup.

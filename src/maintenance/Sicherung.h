@@ -14,6 +14,9 @@ namespace maintenance {
 // integrity_check before it is packed. The temporary copy "ZumoVareloS.db" in
 // the data folder is removed afterwards, a left-over one simply replaced.
 // Archives appear in the target only complete (written under a hidden name, then renamed).
+// A main database on a PostgreSQL server (`datenbank` its "postgresql://" address)
+// goes through the same folders and rules as "ZumoVarelo<ddmmyyyyhhmm>.dump",
+// written by the server's pg_dump (see PgSicherung.h).
 
 // "ZumoVarelo" + local time as ddmmyyyyhhmm + ".cab".
 QString archivName(const QDateTime& zeitpunkt);

@@ -8,6 +8,8 @@ list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Sicherung.h
   ${CMAKE_CURRENT_LIST_DIR}/Wiederherstellung.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Wiederherstellung.h
+  ${CMAKE_CURRENT_LIST_DIR}/PgSicherung.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PgSicherung.h
   ${CMAKE_CURRENT_LIST_DIR}/Komprimierung.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Komprimierung.h
   ${CMAKE_CURRENT_LIST_DIR}/Beschleunigung.cpp

@@ -6,6 +6,7 @@
 #include "data/Tdm_datenbank.h"
 #include "maintenance/Beschleunigung.h"
 #include "maintenance/Komprimierung.h"
+#include "maintenance/PgSicherung.h"
 #include "maintenance/Sicherung.h"
 #include "maintenance/Wiederherstellung.h"
 #include "shell/Kasse.h"
@@ -23,16 +24,15 @@ namespace {
 
 const QString kSicherungFehlgeschlagen = QStringLiteral("Sicherungskopie konnte nicht erstellt werden!");
 
-QString dateiOderFehler(Kasse& k) {
-    const QString db = hauptdatenbankDatei(k);
-    if (db.isEmpty()) throw Fehler(QStringLiteral("Die Hauptdatenbank liegt auf einem Server, nicht in einer Datei."));
-    return db;
+// The main database's file or server address.
+QString hauptdatenbank(Kasse& k) {
+    return Startregeln::HauptdatenbankDatei(k.einstellungen(), k.datenordner());
 }
 
 // Runs `arbeit` with the main connection closed; the connection is opened
 // again on every way out, and a failure to open it is reported after the work's own.
 void ohneHauptverbindung(Kasse& k, const std::function<void()>& arbeit) {
-    const QString db = dateiOderFehler(k);
+    const QString db = hauptdatenbank(k);
     k.datenbank().haupt().schliessen();
     std::exception_ptr fehler;
     try {
@@ -50,12 +50,13 @@ void ohneHauptverbindung(Kasse& k, const std::function<void()>& arbeit) {
 }
 
 // Backup with audit into "Sicherungen" (online, the connection may stay open), then the
-// compaction with the connection closed.
+// compaction with the connection closed. A server compacts its tables itself.
 void sichernUndKomprimieren(Kasse& k, const QString& jetcomp, const Anzeige& anzeige, int& position, int maximum) {
     anzeige(QStringLiteral("Datenbank komprimieren.Bitte warten."), position, maximum);
-    const QString db = dateiOderFehler(k);
     sichernMitProtokoll(k, QString());
     position += 10;
+    const QString db = hauptdatenbankDatei(k);
+    if (db.isEmpty()) return;
     anzeige(QStringLiteral("Datenbank komprimieren.Bitte warten."), position, maximum);
     // The compaction works in the database's own folder (also a network folder).
     ohneHauptverbindung(k,
@@ -70,6 +71,11 @@ QString hauptdatenbankDatei(Kasse& k) {
     return db;
 }
 
+QString sicherungsfilter(Kasse& k) {
+    return maintenance::istServeradresse(hauptdatenbank(k)) ? QStringLiteral("Sicherungen (ZumoVarelo*.dump)")
+                                                            : QStringLiteral("Sicherungen (ZumoVarelo*.cab)");
+}
+
 QString hilfeseite(Kasse& k) {
     const bool deutsch = k.einstellungen().wert(QStringLiteral("rg_sprache.ItemIndex")).toInt() < 3;
     return QDir(basis::Datenordner::programmordner())
@@ -77,9 +83,8 @@ QString hilfeseite(Kasse& k) {
 }
 
 bool sichernMitProtokoll(Kasse& k, const QString& ordner) {
-    const QString db = hauptdatenbankDatei(k);
-    if (db.isEmpty()) return false;
-    const maintenance::Ergebnis e = maintenance::sichern(db, k.datenordner(), ordner, QDateTime::currentDateTime());
+    const maintenance::Ergebnis e =
+        maintenance::sichern(hauptdatenbank(k), k.datenordner(), ordner, QDateTime::currentDateTime());
     if (!e.ok) {
         qWarning("%s", qPrintable(e.meldung));
         k.datenbank().protokoll(kSicherungFehlgeschlagen);
@@ -88,11 +93,9 @@ bool sichernMitProtokoll(Kasse& k, const QString& ordner) {
 }
 
 maintenance::Ergebnis sichernVonHand(Kasse& k) {
-    const QString db = hauptdatenbankDatei(k);
-    if (db.isEmpty()) return {false, kSicherungFehlgeschlagen, {}};
-    maintenance::Ergebnis e =
-        maintenance::sichern(db, k.datenordner(), k.einstellungen().text(QStringLiteral("ed_datenbanksichern.Text")),
-                             QDateTime::currentDateTime());
+    maintenance::Ergebnis e = maintenance::sichern(hauptdatenbank(k), k.datenordner(),
+                                                   k.einstellungen().text(QStringLiteral("ed_datenbanksichern.Text")),
+                                                   QDateTime::currentDateTime());
     if (e.ok) return {true, QStringLiteral("Datenbank wurde gesichert."), e.datei};
     qWarning("%s", qPrintable(e.meldung));
     return {false, kSicherungFehlgeschlagen + QLatin1Char('\n') + e.meldung, {}};
@@ -100,10 +103,8 @@ maintenance::Ergebnis sichernVonHand(Kasse& k) {
 
 void wochentagsSicherung(Kasse& k) noexcept {
     try {
-        const QString db = hauptdatenbankDatei(k);
-        if (db.isEmpty()) return;
         const maintenance::Ergebnis e =
-            maintenance::wochentagsSicherung(db, k.datenordner(), QDateTime::currentDateTime());
+            maintenance::wochentagsSicherung(hauptdatenbank(k), k.datenordner(), QDateTime::currentDateTime());
         if (!e.ok) {
             k.datenbank().protokoll(kSicherungFehlgeschlagen);
             k.datenbank().protokoll(QStringLiteral("Fehler autom. Sicherung: ") + e.meldung);
@@ -115,12 +116,22 @@ void wochentagsSicherung(Kasse& k) noexcept {
 
 maintenance::Ergebnis wiederherstellen(Kasse& k, const QString& archiv) {
     try {
-        const QString db = dateiOderFehler(k);
-        const maintenance::Ergebnis pruefung = maintenance::archivPruefen(archiv, data::Schema::kVersion);
-        if (!pruefung.ok) return pruefung;
+        const QString db = hauptdatenbank(k);
+        const bool server = maintenance::istServeradresse(db);
+        const maintenance::Ergebnis pruefung = server ? maintenance::pgArchivPruefen(archiv, data::Schema::kVersion)
+                                                      : maintenance::archivPruefen(archiv, data::Schema::kVersion);
+        if (!pruefung.ok) {
+            k.datenbank().protokoll(QStringLiteral("Wiederherstellung abgelehnt: ") + pruefung.meldung);
+            return pruefung;
+        }
         maintenance::Ergebnis e;
         ohneHauptverbindung(k, [&] {
-            e = maintenance::wiederherstellen(archiv, db, data::Schema::kVersion, QDateTime::currentDateTime());
+            // On a server the replaced state is kept as an archive in the data folder's backups.
+            e = server
+                    ? maintenance::pgWiederherstellen(archiv, db, data::Schema::kVersion,
+                                                      QDir(k.datenordner()).filePath(QStringLiteral("Sicherungen")),
+                                                      QDateTime::currentDateTime())
+                    : maintenance::wiederherstellen(archiv, db, data::Schema::kVersion, QDateTime::currentDateTime());
         });
         k.datenbank().protokoll(e.ok ? QStringLiteral("Datenbank wiederhergestellt aus ") + QFileInfo(archiv).fileName()
                                      : QStringLiteral("Wiederherstellung abgelehnt: ") + e.meldung);

@@ -11,11 +11,14 @@ class Kasse;
 
 // Backup, restore, compaction and the speed-up as the register runs them: with
 // its audit entries, its messages, and the main connection closed and opened
-// again around the file work. Only a main database on a file takes part; with
-// a PostgreSQL server the backups and compaction are the server's.
+// again around the file work. A main database on a PostgreSQL server is backed up
+// and restored with the server's own tools into the same folders (archives
+// "ZumoVarelo<ddmmyyyyhhmm>.dump"); its compaction is the server's.
 
 // The main database file, empty when the main database is no file.
 QString hauptdatenbankDatei(Kasse& k);
+// The file choice of the restore: the archives of the main database's kind.
+QString sicherungsfilter(Kasse& k);
 
 // A backup into `ordner` (empty: "Sicherungen" in the data folder); a failure
 // only writes "Sicherungskopie konnte nicht erstellt werden!" to the audit log.
@@ -29,7 +32,8 @@ maintenance::Ergebnis sichernVonHand(Kasse& k);
 void wochentagsSicherung(Kasse& k) noexcept;
 
 // Brings an archive back: checks it, closes the main connection, swaps the
-// file, opens the connection again (also when nothing changed).
+// file (on a server: restores the archive in one transaction), opens the
+// connection again (also when nothing changed).
 maintenance::Ergebnis wiederherstellen(Kasse& k, const QString& archiv);
 
 // The help page for the chosen language: "HTML/index.html" beside the program for

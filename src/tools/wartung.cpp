@@ -5,17 +5,23 @@
 //   orvenpos-wartung sichern DATENBANK [ZIELORDNER]
 //   orvenpos-wartung verschieben DATENBANK JJJJ-MM-TT [--transaktion]
 //   orvenpos-wartung zurueckholen DATENBANK
+// DATENBANK may be a "postgresql://" address: the server's pg_dump and pg_restore
+// do the work (archives ".dump"; a restore keeps the replaced state as
+// "ZumoVarelo_vor_Wiederherstellung_<ddmmyyyyhhmm>.dump" beside the archive; a
+// backup without ZIELORDNER goes to "Sicherungen" in the current folder).
 // The register must be closed for a restore. Exit code 0: done; 1: refused or
 // failed (the reason on stderr); 2: wrong command line.
 #include "basis/Fehler.h"
 #include "data/Schema.h"
 #include "data/Tdm_datenbank.h"
 #include "maintenance/Beschleunigung.h"
+#include "maintenance/PgSicherung.h"
 #include "maintenance/Sicherung.h"
 #include "maintenance/Wiederherstellung.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -48,13 +54,21 @@ int main(int argc, char** argv) {
     const QString befehl = a[0];
     try {
         if (befehl == QLatin1String("pruefen") && a.size() == 2)
-            return ergebnis(maintenance::archivPruefen(a[1], data::Schema::kVersion));
-        if (befehl == QLatin1String("wiederherstellen") && a.size() == 3)
+            return ergebnis(maintenance::istPgArchivName(a[1])
+                                ? maintenance::pgArchivPruefen(a[1], data::Schema::kVersion)
+                                : maintenance::archivPruefen(a[1], data::Schema::kVersion));
+        if (befehl == QLatin1String("wiederherstellen") && a.size() == 3) {
+            if (maintenance::istServeradresse(a[2]))
+                return ergebnis(maintenance::pgWiederherstellen(
+                    a[1], a[2], data::Schema::kVersion, QFileInfo(a[1]).absolutePath(), QDateTime::currentDateTime()));
             return ergebnis(
                 maintenance::wiederherstellen(a[1], a[2], data::Schema::kVersion, QDateTime::currentDateTime()));
-        if (befehl == QLatin1String("sichern") && (a.size() == 2 || a.size() == 3))
-            return ergebnis(
-                maintenance::sichern(a[1], QFileInfo(a[1]).absolutePath(), a.value(2), QDateTime::currentDateTime()));
+        }
+        if (befehl == QLatin1String("sichern") && (a.size() == 2 || a.size() == 3)) {
+            const QString ordner =
+                maintenance::istServeradresse(a[1]) ? QDir::currentPath() : QFileInfo(a[1]).absolutePath();
+            return ergebnis(maintenance::sichern(a[1], ordner, a.value(2), QDateTime::currentDateTime()));
+        }
         if (befehl == QLatin1String("verschieben") && (a.size() == 3 || a.size() == 4)) {
             const QDate datum = QDate::fromString(a[2], Qt::ISODate);
             const bool transaktion = a.size() == 4 && a[3] == QLatin1String("--transaktion");
