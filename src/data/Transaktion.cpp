@@ -5,13 +5,25 @@
 
 namespace data {
 
+namespace {
+
+// The transaction's name goes before the error; a lost connection stays one.
+[[noreturn]] void weiter(const QString& name, const basis::DatenbankFehler& f) {
+    const QString text = name + QStringLiteral(": ") + f.text();
+    if (const auto* v = dynamic_cast<const basis::VerbindungVerloren*>(&f))
+        throw basis::VerbindungVerloren(text, v->server(), v->grund());
+    throw basis::DatenbankFehler(text);
+}
+
+} // namespace
+
 Transaktion::Transaktion(Verbindung& v, const QString& name) : m_v(v), m_name(name) {
     if (m_v.transaktionsTiefe() == 0) {
         const QStringList beginn = m_v.dialekt().beginSchreibtransaktion();
         try {
             m_v.ausfuehren(beginn.first());
         } catch (const basis::DatenbankFehler& f) {
-            throw basis::DatenbankFehler(m_name + QStringLiteral(": ") + f.text());
+            weiter(m_name, f);
         }
         m_aeusserste = true;
         m_v.tiefeAendern(+1);
@@ -20,7 +32,7 @@ Transaktion::Transaktion(Verbindung& v, const QString& name) : m_v(v), m_name(na
             for (qsizetype i = 1; i < beginn.size(); ++i) m_v.ausfuehren(beginn.at(i));
         } catch (const basis::DatenbankFehler& f) {
             zurueck();
-            throw basis::DatenbankFehler(m_name + QStringLiteral(": ") + f.text());
+            weiter(m_name, f);
         }
         return;
     }
@@ -48,8 +60,15 @@ void Transaktion::commit() {
     if (m_aeusserste) {
         try {
             m_v.ausfuehren(QStringLiteral("COMMIT"));
+        } catch (const basis::VerbindungVerloren& f) {
+            // The server may have committed and lost only its answer.
+            throw basis::SpeichernUngewiss(
+                m_name + QStringLiteral(": Die Verbindung zum Datenbankserver %1 brach beim Speichern ab (%2). Ob "
+                                        "gespeichert wurde, ist nicht sicher; bitte prüfen, bevor der Vorgang "
+                                        "wiederholt wird.")
+                             .arg(f.server(), f.grund()));
         } catch (const basis::DatenbankFehler& f) {
-            throw basis::DatenbankFehler(m_name + QStringLiteral(": ") + f.text());
+            weiter(m_name, f);
         }
     }
     m_v.tiefeAendern(-1);
