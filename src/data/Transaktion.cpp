@@ -3,6 +3,8 @@
 #include "basis/Fehler.h"
 #include "data/Verbindung.h"
 
+#include <QThread>
+
 namespace data {
 
 namespace {
@@ -73,6 +75,19 @@ void Transaktion::commit() {
     }
     m_v.tiefeAendern(-1);
     m_fertig = true;
+}
+
+std::optional<QList<Zeile>> nachAbbruchLesen(Verbindung& v, const QString& sql, const QVariantList& werte,
+                                             int versuche) {
+    for (int i = 0; i < versuche; ++i) {
+        if (i > 0) QThread::msleep(1000);
+        try {
+            // Outside a transaction a lost session is opened again first.
+            return v.lesen(sql, werte);
+        } catch (const basis::DatenbankFehler&) {
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace data

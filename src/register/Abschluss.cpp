@@ -18,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QThread>
 
 using namespace basis;
 
@@ -411,28 +410,21 @@ Abschluss::Befund Abschluss::versuchSuchen(const Versuch& v, Beleg& b) {
         "NettoABetrag, NettoBBetrag, NettoCBetrag, NettoDBetrag from Barverkaeufe where Barverkauf_nr = ? and "
         "ID_Barverkaufspositionen between ? and ? and Kassa = ? and KassenID = ? and Erfassung = ?");
     // A server restart takes a few seconds; a longer outage is looked up at the next completion.
-    constexpr int kVersuche = 5;
-    for (int i = 0; i < kVersuche; ++i) {
-        if (i > 0) QThread::msleep(1000);
-        QList<data::Zeile> zeilen;
-        try {
-            zeilen = m_dm.haupt().lesen(sql, {v.nummer, v.ersteId, v.ersteId + v.zeilen - 1, v.kassa, v.kassenId, v.zeit});
-        } catch (const DatenbankFehler&) {
-            continue;
-        }
-        if (zeilen.isEmpty()) return Befund::Fehlt;
-        const data::Zeile& z = zeilen.first();
-        b.firma = z[0].toInt(), b.periode = z[1].toInt(), b.kassa = v.kassa, b.nummer = v.nummer;
-        b.knopf = v.knopf, b.zahlungsart = z[3].toInt(), b.zeit = v.zeit, b.kassenId = v.kassenId;
-        b.gesamtbetrag = Geld::ausDouble(z[2].toDouble());
-        b.mwst.Gesamt = b.gesamtbetrag;
-        b.mwst.MwStA = Geld::ausDouble(z[4].toDouble()), b.mwst.MwStB = Geld::ausDouble(z[5].toDouble());
-        b.mwst.MwStC = Geld::ausDouble(z[6].toDouble()), b.mwst.MwStD = Geld::ausDouble(z[7].toDouble());
-        b.mwst.NettoA = Geld::ausDouble(z[8].toDouble()), b.mwst.NettoB = Geld::ausDouble(z[9].toDouble());
-        b.mwst.NettoC = Geld::ausDouble(z[10].toDouble()), b.mwst.NettoD = Geld::ausDouble(z[11].toDouble());
-        return Befund::Gespeichert;
-    }
-    return Befund::Offen;
+    const std::optional<QList<data::Zeile>> gelesen = data::nachAbbruchLesen(
+        m_dm.haupt(), sql, {v.nummer, v.ersteId, v.ersteId + v.zeilen - 1, v.kassa, v.kassenId, v.zeit});
+    if (!gelesen) return Befund::Offen;
+    const QList<data::Zeile>& zeilen = *gelesen;
+    if (zeilen.isEmpty()) return Befund::Fehlt;
+    const data::Zeile& z = zeilen.first();
+    b.firma = z[0].toInt(), b.periode = z[1].toInt(), b.kassa = v.kassa, b.nummer = v.nummer;
+    b.knopf = v.knopf, b.zahlungsart = z[3].toInt(), b.zeit = v.zeit, b.kassenId = v.kassenId;
+    b.gesamtbetrag = Geld::ausDouble(z[2].toDouble());
+    b.mwst.Gesamt = b.gesamtbetrag;
+    b.mwst.MwStA = Geld::ausDouble(z[4].toDouble()), b.mwst.MwStB = Geld::ausDouble(z[5].toDouble());
+    b.mwst.MwStC = Geld::ausDouble(z[6].toDouble()), b.mwst.MwStD = Geld::ausDouble(z[7].toDouble());
+    b.mwst.NettoA = Geld::ausDouble(z[8].toDouble()), b.mwst.NettoB = Geld::ausDouble(z[9].toDouble());
+    b.mwst.NettoC = Geld::ausDouble(z[10].toDouble()), b.mwst.NettoD = Geld::ausDouble(z[11].toDouble());
+    return Befund::Gespeichert;
 }
 
 QString Abschluss::versuchDatei() const {

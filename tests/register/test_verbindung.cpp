@@ -4,6 +4,7 @@
 // connection breaks during COMMIT, the register looks on the server whether
 // the sale arrived before it stores it again: each sale is stored once.
 #include "Testladen.h"
+#include "closing/Kassenbuch.h"
 #include "data/Tdm_datenbank.h"
 #include "register/Abschluss.h"
 #include "register/Verkauf.h"
@@ -302,4 +303,21 @@ TEST(Serververbindung, ServerWegBeimNachsehenKeinZweiterVerkauf) {
     d.l->erfassen("B", "1,00");
     EXPECT_EQ(d.l->kasse().abschliessen(kasse::Zahlknopf::Bargeld).nummer, 3);
     EXPECT_EQ(d.l->wert("select count(*) from Barverkaeufe").toInt(), 4);
+}
+
+// A cash deposit whose COMMIT answer is lost: found on the server, it is stored once and the caller gets it.
+TEST(Serververbindung, KassenbuchEintragNachVerlorenerAntwortEinmal) {
+    if (qEnvironmentVariableIsEmpty("ORVENPOS_TEST_PG")) GTEST_SKIP() << "nur mit Datenbankserver";
+    Laden d;
+    Sitzung admin(d.server.adresse, "admin");
+    antwortZurueckhalten(admin);
+    Eingriff eingriff(d.server.adresse, "SyncRep", [](Sitzung& s, int pid) {
+        s.sql(QString("select pg_terminate_backend(%1)").arg(pid));
+        antwortFreigeben(s);
+    });
+    const closing::Kassenbucheintrag k = d.l->kasse().kassenbuch().einlage("7", "Wechselgeld", G("50,00"), P("0"));
+    ASSERT_TRUE(eingriff.warten());
+    EXPECT_EQ(d.l->wert("select count(*) from Kassenbuch where Vorgang = 'Wechselgeld'").toInt(), 1);
+    EXPECT_EQ(d.l->wert("select ID_Kassenbuch from Kassenbuch where Vorgang = 'Wechselgeld'").toInt(), k.ID_Kassenbuch);
+    EXPECT_EQ(d.l->protokoll("Kassenbuch Nr. %: Verbindung brach beim Speichern ab, Eintrag gespeichert vorgefunden"), 1);
 }
