@@ -21,6 +21,26 @@ public:
     using Fehler::Fehler;
 };
 
+// The connection to the database server is gone: the running transaction is
+// lost on the server, nothing of it was stored.
+class VerbindungVerloren : public DatenbankFehler {
+public:
+    VerbindungVerloren(const QString& text, const QString& server, const QString& grund)
+        : DatenbankFehler(text), m_server(server), m_grund(grund) {}
+    const QString& server() const noexcept { return m_server; }
+    const QString& grund() const noexcept { return m_grund; }
+
+private:
+    QString m_server, m_grund;
+};
+
+// The connection broke while the server was committing: the transaction may
+// be stored or not. Whoever repeats the work must look first.
+class SpeichernUngewiss : public DatenbankFehler {
+public:
+    using DatenbankFehler::DatenbankFehler;
+};
+
 // The printer or the print file failed (job not delivered, folder not writable).
 // Callers tell it apart from other errors by type, never by its text.
 class DruckFehler : public Fehler {

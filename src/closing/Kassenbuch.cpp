@@ -60,8 +60,9 @@ Kassenbucheintrag Kassenbuch::handbuchung(bool einlage, const QString& beleg, co
         k.AusgabenNetto = betrag - enthalten;
     }
     const int firma = m_zustand.Firmennummer;
-    {
-        data::Transaktion t(m_dm.haupt(), einlage ? QStringLiteral("Einlage") : QStringLiteral("Entnahme"));
+    const QString name = einlage ? QStringLiteral("Einlage") : QStringLiteral("Entnahme");
+    try {
+        data::Transaktion t(m_dm.haupt(), name);
         k.ID_Kassenbuch = m_dm.NeueKassenbuchID(firma);
         // The closing this entry will belong to.
         const int naechste = Tagesabrechnung(m_dm, m_e).NaechsteTagesabrechnungNummer(firma);
@@ -71,6 +72,19 @@ Kassenbucheintrag Kassenbuch::handbuchung(bool einlage, const QString& beleg, co
                                  k.AusgabenBrutto.alsDouble(), k.EnthalteneVorsteuer.alsDouble(),
                                  k.AusgabenNetto.alsDouble(), QString::number(naechste), 0, k.Belegnummer});
         t.commit();
+    } catch (const SpeichernUngewiss&) {
+        // Entered again blindly, the entry would count twice: the server's rows decide.
+        const auto gelesen = data::nachAbbruchLesen(
+            m_dm.haupt(), QStringLiteral("select count(*) from Kassenbuch where Firma = ? and ID_Kassenbuch = ? and "
+                                         "Datum = ? and Vorgang = ?"),
+            {firma, k.ID_Kassenbuch, k.Datum, k.Vorgang});
+        if (!gelesen || gelesen->isEmpty()) throw;
+        if (gelesen->first()[0].toInt() == 0)
+            throw DatenbankFehler(name + QStringLiteral(": Die Verbindung zum Datenbankserver brach beim Speichern ab. "
+                                                        "Es wurde nichts gespeichert."));
+        m_dm.protokoll(QStringLiteral("Kassenbuch Nr. %1: Verbindung brach beim Speichern ab, Eintrag gespeichert "
+                                      "vorgefunden")
+                           .arg(k.ID_Kassenbuch));
     }
     // The entry is stored; a failing fiscal log reaches the caller with it stored.
     if (m_protokoll && m_protokoll->aktiv()) m_protokoll->protokollieren(einlage ? betrag : -betrag, satz);

@@ -77,11 +77,12 @@ QString serverName(const QUrl& url) {
     return socket.isEmpty() ? url.host() : socket;
 }
 
-basis::DatenbankFehler verloren(const QUrl& url, const QString& grund) {
-    return basis::DatenbankFehler(
+basis::VerbindungVerloren verloren(const QUrl& url, const QString& grund) {
+    return basis::VerbindungVerloren(
         QStringLiteral("Keine Verbindung zum Datenbankserver %1 (%2). Es wurde nichts gespeichert; die Kasse verbindet "
                        "sich von selbst wieder, sobald der Server erreichbar ist.")
-            .arg(serverName(url), grund.trimmed()));
+            .arg(serverName(url), grund.trimmed()),
+        serverName(url), grund.trimmed());
 }
 
 sqlite3* sqliteHandle(const QSqlDatabase& db) {

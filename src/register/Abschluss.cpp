@@ -10,6 +10,15 @@
 #include "register/Fiskalzustand.h"
 #include "register/Verkauf.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
 using namespace basis;
 
 namespace kasse {
@@ -206,6 +215,9 @@ TMwStAufteilung Abschluss::MwStAufteilen(const QList<Posten>& posten, const TMwS
 }
 
 Beleg Abschluss::abschliessen(Zahlknopf knopf) {
+    // An earlier completion that may be stored already comes first: never a second copy of it.
+    if (std::optional<Beleg> frueher = offenenVersuchKlaeren()) return *frueher;
+
     Fiskalmodus modus = Fiskalmodus::Keiner;
     try {
         modus = FiskalmodusLesen(m_e);
@@ -293,6 +305,19 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
         throw zurueckgesetzt(e);
     }
 
+    // A sale not stored: the card approval stays with it, so the next try
+    // stores it without charging the card again.
+    auto gescheitert = [&](const std::exception& e) {
+        if (!karte || !m_genehmigung) return zurueckgesetzt(e);
+        m_dm.protokoll(QStringLiteral("Kartenzahlung genehmigt, Barverkauf nicht gespeichert: %1 vom %2")
+                           .arg(m_genehmigung->betrag.text(), zeitText(m_genehmigung->zeit)));
+        return zurueckgesetzt(e, QStringLiteral("\rDie Kartenzahlung über %1 ist genehmigt. Beim nächsten Abschluss "
+                                                "dieses Verkaufs wird die Karte nicht noch einmal belastet.")
+                                     .arg(m_genehmigung->betrag.text()));
+    };
+
+    const bool kassenbuch = m_e.an(QStringLiteral("sw_kassenbuch.StateOn"));
+    std::optional<Versuch> versuch;
     try {
         data::Transaktion t(m_dm.haupt(), QStringLiteral("Barverkauf"));
         b.nummer = m_dm.NaechsteBarverkaufNr();
@@ -303,7 +328,7 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
         QList<Posten> posten;
         for (const Lokalzeile& z : zeilen) posten << Posten{z.betrag(), steuern.value(z.artikel).mwst};
         b.mwst = MwStAufteilen(posten, saetze, m_verkauf.fuenfCent());
-        zeilenSchreiben(b, zeilen, steuern, saetze);
+        const auto [ersteId, anzahl] = zeilenSchreiben(b, zeilen, steuern, saetze);
 
         // A fiscal mode without its device step must not store an unsigned sale.
         if (modus == Fiskalmodus::Oesterreich) {
@@ -312,35 +337,57 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
         }
         if (modus == Fiskalmodus::Deutschland) m_ports.tse->abschliessen(b);
         if (m_ports.drucker) m_ports.drucker->drucken(b);
-        const bool kassenbuch = m_e.an(QStringLiteral("sw_kassenbuch.StateOn"));
         if (kassenbuch && m_ports.kassenbuch) m_ports.kassenbuch->buchen(b);
+        // What finds this sale again when the server's answer to COMMIT is lost.
+        versuch = Versuch{b.nummer, ersteId, anzahl, b.kassa, b.kassenId, b.zeit, knopf, ladeOeffnen,
+                          fingerabdruck(zeilen)};
         t.commit();
-
-        // Nothing passes silently: a part of the register that is not there is said.
-        const bool belegErwartet = DruecktBeleg(knopf) || m_e.an(QStringLiteral("cb_rtfbonerzeugen.Checked")) ||
-                                   m_e.an(QStringLiteral("cb_ticketdruck.Checked"));
-        if (!m_ports.drucker && belegErwartet)
-            m_dm.protokoll(QStringLiteral("BON Nr. %1 nicht gedruckt: kein Bondrucker eingerichtet").arg(b.nummer));
-        if (kassenbuch && !m_ports.kassenbuch)
-            m_dm.protokoll(QStringLiteral("BON Nr. %1 nicht im Kassenbuch: Kassenbuch nicht eingerichtet").arg(b.nummer));
+    } catch (const SpeichernUngewiss&) {
+        // The guard has rolled back what it could; whether the server committed shows in its rows.
+        Beleg gefunden;
+        switch (versuch ? versuchSuchen(*versuch, gefunden) : Befund::Fehlt) {
+        case Befund::Gespeichert:
+            m_dm.protokoll(QStringLiteral("BON Nr. %1: Verbindung brach beim Speichern ab, Verkauf auf dem Server "
+                                          "gespeichert vorgefunden")
+                               .arg(b.nummer));
+            break;
+        case Befund::Fehlt:
+            throw gescheitert(Fehler(QStringLiteral("Die Verbindung zum Datenbankserver brach beim Speichern ab. "
+                                                    "Es wurde nichts gespeichert; bitte noch einmal abschließen.")));
+        case Befund::Offen:
+            versuchMerken(*versuch);
+            m_dm.protokoll(QStringLiteral("BON Nr. %1: Verbindung brach beim Speichern ab, ob gespeichert ist "
+                                          "ungeklärt").arg(b.nummer));
+            throw AbschlussAbgelehnt(QStringLiteral("Die Verbindung brach beim Speichern ab; ob der Verkauf (BON Nr. %1) "
+                                                    "gespeichert wurde, wird geprüft, sobald der Server erreichbar ist. "
+                                                    "Die Positionen bleiben stehen; bis dahin wird kein Verkauf "
+                                                    "gespeichert.")
+                                         .arg(b.nummer));
+        }
     } catch (const std::exception& e) {
-        // The customer has paid: the approval stays with this sale, so the
-        // next try stores it without charging the card again.
-        if (!karte || !m_genehmigung) throw zurueckgesetzt(e);
-        m_dm.protokoll(QStringLiteral("Kartenzahlung genehmigt, Barverkauf nicht gespeichert: %1 vom %2")
-                           .arg(m_genehmigung->betrag.text(), zeitText(m_genehmigung->zeit)));
-        throw zurueckgesetzt(e, QStringLiteral("\rDie Kartenzahlung über %1 ist genehmigt. Beim nächsten Abschluss "
-                                               "dieses Verkaufs wird die Karte nicht noch einmal belastet.")
-                                    .arg(m_genehmigung->betrag.text()));
+        throw gescheitert(e);
     }
+
+    // Nothing passes silently: a part of the register that is not there is said.
+    const bool belegErwartet = DruecktBeleg(knopf) || m_e.an(QStringLiteral("cb_rtfbonerzeugen.Checked")) ||
+                               m_e.an(QStringLiteral("cb_ticketdruck.Checked"));
+    if (!m_ports.drucker && belegErwartet)
+        m_dm.protokoll(QStringLiteral("BON Nr. %1 nicht gedruckt: kein Bondrucker eingerichtet").arg(b.nummer));
+    if (kassenbuch && !m_ports.kassenbuch)
+        m_dm.protokoll(QStringLiteral("BON Nr. %1 nicht im Kassenbuch: Kassenbuch nicht eingerichtet").arg(b.nummer));
     if (m_genehmigung && !karte)
         m_dm.protokoll(QStringLiteral("Kartenzahlung %1 vom %2 nicht verwendet: BON Nr. %3 mit Zahlungsart %4 gespeichert")
                            .arg(m_genehmigung->betrag.text(), zeitText(m_genehmigung->zeit))
                            .arg(b.nummer)
                            .arg(b.zahlungsart));
+    nachDemSpeichern(b, ladeOeffnen);
+    return b;
+}
+
+void Abschluss::nachDemSpeichern(const Beleg& b, bool ladeOeffnen) {
     m_genehmigung.reset();
     // The drawer opens for the stored sale; if it cannot, it says so, and the sale stays.
-    if (ladeOeffnen) {
+    if (ladeOeffnen && m_ports.lade) {
         try {
             m_ports.lade->oeffnen();
         } catch (...) {
@@ -349,10 +396,128 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
     m_verkauf.speichernLaeuft(false);
     m_verkauf.abgeschlossen();
     m_verkauf.mwstSetzen({b.mwst.MwStA, b.mwst.MwStB, b.mwst.MwStC, b.mwst.MwStD});
+}
+
+QByteArray Abschluss::fingerabdruck(const QList<Lokalzeile>& zeilen) {
+    QByteArray roh;
+    QDataStream s(&roh, QIODevice::WriteOnly);
+    for (const Lokalzeile& z : zeilen) {
+        s << z.artikel << z.groessenbezeichnung << z.seriennummer << z.zusatztext1 << z.menge.wert()
+          << z.preis.wert() << z.rabatt.wert() << z.einkaufspreis << z.anzahlTickets;
+        for (double m : z.mengen) s << m;
+    }
+    return QCryptographicHash::hash(roh, QCryptographicHash::Sha256).toHex();
+}
+
+Abschluss::Befund Abschluss::versuchSuchen(const Versuch& v, Beleg& b) {
+    // Only this attempt's rows match: number and row ids were drawn under the
+    // lock, register and time are its own.
+    static const QString sql = QStringLiteral(
+        "select Firma, Periode_bv, BarBetrag, Zahlungsart, MWSTABetrag, MWSTBBetrag, MWSTCBetrag, MWSTDBetrag, "
+        "NettoABetrag, NettoBBetrag, NettoCBetrag, NettoDBetrag from Barverkaeufe where Barverkauf_nr = ? and "
+        "ID_Barverkaufspositionen between ? and ? and Kassa = ? and KassenID = ? and Erfassung = ?");
+    // A server restart takes a few seconds; a longer outage is looked up at the next completion.
+    const std::optional<QList<data::Zeile>> gelesen = data::nachAbbruchLesen(
+        m_dm.haupt(), sql, {v.nummer, v.ersteId, v.ersteId + v.zeilen - 1, v.kassa, v.kassenId, v.zeit});
+    if (!gelesen) return Befund::Offen;
+    const QList<data::Zeile>& zeilen = *gelesen;
+    if (zeilen.isEmpty()) return Befund::Fehlt;
+    const data::Zeile& z = zeilen.first();
+    b.firma = z[0].toInt(), b.periode = z[1].toInt(), b.kassa = v.kassa, b.nummer = v.nummer;
+    b.knopf = v.knopf, b.zahlungsart = z[3].toInt(), b.zeit = v.zeit, b.kassenId = v.kassenId;
+    b.gesamtbetrag = Geld::ausDouble(z[2].toDouble());
+    b.mwst.Gesamt = b.gesamtbetrag;
+    b.mwst.MwStA = Geld::ausDouble(z[4].toDouble()), b.mwst.MwStB = Geld::ausDouble(z[5].toDouble());
+    b.mwst.MwStC = Geld::ausDouble(z[6].toDouble()), b.mwst.MwStD = Geld::ausDouble(z[7].toDouble());
+    b.mwst.NettoA = Geld::ausDouble(z[8].toDouble()), b.mwst.NettoB = Geld::ausDouble(z[9].toDouble());
+    b.mwst.NettoC = Geld::ausDouble(z[10].toDouble()), b.mwst.NettoD = Geld::ausDouble(z[11].toDouble());
+    return Befund::Gespeichert;
+}
+
+QString Abschluss::versuchDatei() const {
+    // Beside the local database: it belongs to this register and its positions.
+    const QString lokal = m_dm.lokal().db().databaseName();
+    return QFileInfo(lokal).dir().filePath(QStringLiteral("Abschluss_ungeklaert.json"));
+}
+
+void Abschluss::versuchMerken(const Versuch& v) {
+    m_offen = v;
+    m_offenGeladen = true;
+    QJsonObject o{{QStringLiteral("Barverkauf_nr"), v.nummer},
+                  {QStringLiteral("ersteId"), v.ersteId},
+                  {QStringLiteral("zeilen"), v.zeilen},
+                  {QStringLiteral("Kassa"), v.kassa},
+                  {QStringLiteral("KassenID"), v.kassenId},
+                  {QStringLiteral("Erfassung"), v.zeit.toString(Qt::ISODate)},
+                  {QStringLiteral("knopf"), int(v.knopf)},
+                  {QStringLiteral("ladeOeffnen"), v.ladeOeffnen},
+                  {QStringLiteral("positionen"), QString::fromLatin1(v.positionen)}};
+    // Survives a restart: the next start must not store the sale blindly either.
+    QSaveFile f(versuchDatei());
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit())
+        m_dm.protokoll(QStringLiteral("BON Nr. %1: ungeklärter Abschluss nicht in %2 vermerkt")
+                           .arg(v.nummer)
+                           .arg(versuchDatei()));
+}
+
+void Abschluss::versuchVergessen() {
+    m_offen.reset();
+    m_offenGeladen = true;
+    QFile::remove(versuchDatei());
+}
+
+bool Abschluss::speichernUngeklaert() {
+    if (!m_offenGeladen && m_dm.lokalOffen()) {
+        QFile f(versuchDatei());
+        if (f.open(QIODevice::ReadOnly)) {
+            const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            Versuch v;
+            v.nummer = o.value(QStringLiteral("Barverkauf_nr")).toInt(-1);
+            v.ersteId = o.value(QStringLiteral("ersteId")).toInt(-1);
+            v.zeilen = o.value(QStringLiteral("zeilen")).toInt();
+            v.kassa = o.value(QStringLiteral("Kassa")).toInt();
+            v.kassenId = o.value(QStringLiteral("KassenID")).toString();
+            v.zeit = QDateTime::fromString(o.value(QStringLiteral("Erfassung")).toString(), Qt::ISODate);
+            v.knopf = Zahlknopf(o.value(QStringLiteral("knopf")).toInt());
+            v.ladeOeffnen = o.value(QStringLiteral("ladeOeffnen")).toBool();
+            v.positionen = o.value(QStringLiteral("positionen")).toString().toLatin1();
+            if (v.nummer >= 0 && v.zeit.isValid()) m_offen = v;
+        }
+        m_offenGeladen = true;
+    }
+    return m_offen.has_value();
+}
+
+std::optional<Beleg> Abschluss::offenenVersuchKlaeren() {
+    if (!speichernUngeklaert()) return std::nullopt;
+    const Versuch v = *m_offen;
+    Beleg b;
+    switch (versuchSuchen(v, b)) {
+    case Befund::Offen:
+        throw AbschlussAbgelehnt(QStringLiteral("Die Verbindung brach beim Speichern von BON Nr. %1 ab; ob der Verkauf "
+                                                "gespeichert wurde, wird geprüft, sobald der Server erreichbar ist. "
+                                                "Bis dahin wird kein Verkauf gespeichert.")
+                                     .arg(v.nummer));
+    case Befund::Fehlt:
+        versuchVergessen();
+        m_dm.protokoll(QStringLiteral("BON Nr. %1 nach Verbindungsabbruch nicht gespeichert vorgefunden").arg(v.nummer));
+        return std::nullopt;
+    case Befund::Gespeichert: break;
+    }
+    versuchVergessen();
+    m_dm.protokoll(QStringLiteral("BON Nr. %1 nach Verbindungsabbruch gespeichert vorgefunden: Verkauf abgeschlossen")
+                       .arg(v.nummer));
+    // The positions on screen are that sale only when nobody changed them since.
+    if (!m_dm.lokalOffen() || fingerabdruck(lokaleZeilen()) != v.positionen)
+        throw AbschlussAbgelehnt(QStringLiteral("BON Nr. %1 war bereits gespeichert, als die Verbindung abbrach. Die "
+                                                "Positionen wurden seither geändert und bleiben stehen; bitte prüfen, "
+                                                "bevor sie abgeschlossen werden.")
+                                     .arg(v.nummer));
+    nachDemSpeichern(b, v.ladeOeffnen);
     return b;
 }
 
-void Abschluss::zeilenSchreiben(const Beleg& b, const QList<Lokalzeile>& zeilen,
+std::pair<int, int> Abschluss::zeilenSchreiben(const Beleg& b, const QList<Lokalzeile>& zeilen,
                                 const QHash<QString, Artikelsteuer>& steuern, const TMwStSaetze& saetze) {
     const Spalten& sp = spalten();
     const bool nullpreise = m_e.an(QStringLiteral("cb_nullpreise.Checked"));
@@ -361,6 +526,7 @@ void Abschluss::zeilenSchreiben(const Beleg& b, const QList<Lokalzeile>& zeilen,
     const QVariant erfassung = d.zeit(b.zeit), offen = d.zeit(data::Nullzeit());
     const double betrag = b.gesamtbetrag.alsDouble();
     int id = m_dm.NeueBarverkaufspositionID();
+    const int erste = id;
     int position = 0;
     data::Satz s(data::BarverkaufSchema());
     // Values that are the same on every row of the receipt.
@@ -398,6 +564,7 @@ void Abschluss::zeilenSchreiben(const Beleg& b, const QList<Lokalzeile>& zeilen,
         for (int i = 0; i < 30; ++i) s.setzen(sp.mengen[i], z.mengen[i]);
         m_dm.haupt().einfuegen(s);
     }
+    return {erste, id - erste};
 }
 
 } // namespace kasse

@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace basis {
 class Einstellungen;
@@ -47,7 +48,12 @@ public:
     const Abschlussports& ports() const { return m_ports; }
 
     // Returns the stored receipt; throws AbschlussAbgelehnt or AbschlussZurueckgesetzt.
+    // A completion whose COMMIT lost the server's answer is looked up on the
+    // server before anything else: found, it is the completed sale.
     Beleg abschliessen(Zahlknopf knopf);
+    // A completion of this register is neither known as stored nor as refused:
+    // no sale is stored before it is looked up.
+    bool speichernUngeklaert();
 
     // VAT split of positions: amounts per band by the article's category, the
     // VAT of each band rounded once.
@@ -81,12 +87,34 @@ private:
         QList<Lokalzeile> zeilen;
         QDateTime zeit;
     };
+    // A completion whose COMMIT got no answer, by what its rows carry.
+    struct Versuch {
+        int nummer = -1, ersteId = -1, zeilen = 0, kassa = 0;
+        QString kassenId;
+        QDateTime zeit;
+        Zahlknopf knopf = Zahlknopf::Speichern;
+        bool ladeOeffnen = false;
+        QByteArray positionen; // fingerprint of the local positions it stored
+    };
+    enum class Befund { Gespeichert, Fehlt, Offen };
+    // Looks for the attempt's rows, reconnecting a few times; `b` gets the stored receipt.
+    Befund versuchSuchen(const Versuch& v, Beleg& b);
+    // The attempt a lost answer left, from memory or (after a restart) its file.
+    std::optional<Beleg> offenenVersuchKlaeren();
+    void versuchMerken(const Versuch& v);
+    void versuchVergessen();
+    QString versuchDatei() const;
+    static QByteArray fingerabdruck(const QList<Lokalzeile>& zeilen);
+    // The steps of a stored sale: drawer, the positions emptied.
+    void nachDemSpeichern(const Beleg& b, bool ladeOeffnen);
+
     // Charges the card, unless this very sale (same positions, same total,
     // unchanged since) was approved before; throws when it is not paid.
     void karteBezahlen(basis::Geld betrag, const QList<Lokalzeile>& zeilen);
     QList<Lokalzeile> lokaleZeilen();
     QHash<QString, Artikelsteuer> steuernLesen(const QList<Lokalzeile>& zeilen);
-    void zeilenSchreiben(const Beleg& b, const QList<Lokalzeile>& zeilen, const QHash<QString, Artikelsteuer>& steuern,
+    // Returns the id of the first row written and the number of rows.
+    std::pair<int, int> zeilenSchreiben(const Beleg& b, const QList<Lokalzeile>& zeilen, const QHash<QString, Artikelsteuer>& steuern,
                          const basis::TMwStSaetze& saetze);
     void ablehnen(const QString& text, bool protokollieren = false);
 
@@ -97,6 +125,8 @@ private:
     Fiskalzustand& m_fiskal;
     Abschlussports m_ports;
     std::optional<Kartengenehmigung> m_genehmigung;
+    std::optional<Versuch> m_offen;
+    bool m_offenGeladen = false;
 };
 
 } // namespace kasse
