@@ -6,9 +6,13 @@
 #include "basis/Fehler.h"
 #include "basis/Regional.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QUrl>
+#include <QUrlQuery>
+#include "data/Verbindung.h"
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -49,10 +53,49 @@ BenchLaden& BenchLaden::schreibbar(long art) {
     return *l;
 }
 
+namespace {
+// A connection to the server's maintenance database, for creating and dropping copies.
+void aufDemServer(const QString& vorlage, const QString& sql) {
+    QUrl u(vorlage);
+    u.setPath(QStringLiteral("/postgres"));
+    data::Verbindung v(QStringLiteral("bench_pg_verwaltung"));
+    v.oeffnenPostgres(u);
+    v.ausfuehren(sql);
+    v.schliessen();
+}
+} // namespace
+
+PgKopie::PgKopie() : m_vorlage(QString::fromLocal8Bit(qgetenv("ORVENPOS_BENCH_PG")).trimmed()) {
+    if (m_vorlage.isEmpty()) {
+        std::fprintf(stderr, "ORVENPOS_BENCH_PG fehlt: bash scripts/bench.sh lädt den großen Laden in PostgreSQL.\n");
+        std::exit(2);
+    }
+    static int n = 0;
+    m_name = QStringLiteral("bench_kopie_%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
+    const QString vorlage = QUrl(m_vorlage).path().mid(1);
+    aufDemServer(m_vorlage, QStringLiteral("create database %1 template %2").arg(m_name, vorlage));
+    QUrl u(m_vorlage);
+    u.setPath(QLatin1Char('/') + m_name);
+    m_adresse = u.toString();
+}
+
+PgKopie::~PgKopie() {
+    try {
+        aufDemServer(m_vorlage, QStringLiteral("drop database if exists %1").arg(m_name));
+    } catch (const Fehler& f) {
+        std::fprintf(stderr, "%s\n", qPrintable(f.text()));
+    }
+}
+
 BenchLaden::BenchLaden(Art art, bool kopie) {
     m_e = std::make_unique<Einstellungen>(QDir(m_ordner.path()).filePath(QStringLiteral("orvenpos.ini")));
     m_dm = std::make_unique<data::Tdm_datenbank>(QStringLiteral("bench%1_%2").arg(int(art)).arg(kopie));
-    if (art == Gross) {
+    if (art == GrossPg) {
+        // Always a copy: the loaded shop stays as it is for the next run.
+        m_pg = std::make_unique<PgKopie>();
+        m_hauptdatei = m_pg->adresse();
+        m_name = QStringLiteral("gross-pg");
+    } else if (art == Gross) {
         m_hauptdatei = QString::fromLocal8Bit(qgetenv("ORVENPOS_GROSSER_LADEN"));
         if (m_hauptdatei.isEmpty() || !QFile::exists(m_hauptdatei)) {
             std::fprintf(stderr, "ORVENPOS_GROSSER_LADEN fehlt: erst orvenpos-generator laufen lassen "

@@ -10,13 +10,28 @@ namespace data {
 class Tdm_datenbank;
 }
 
+// The large shop loaded into PostgreSQL: $ORVENPOS_BENCH_PG names the server
+// database holding it (bash scripts/bench.sh loads it once). Benchmarks that
+// write get a copy the server makes from it; the copy is dropped at the end.
+class PgKopie {
+public:
+    PgKopie(); // exits with a message when $ORVENPOS_BENCH_PG is not set
+    ~PgKopie();
+    // Benchmarks on the server are skipped without it.
+    static bool verfuegbar() { return !qEnvironmentVariableIsEmpty("ORVENPOS_BENCH_PG"); }
+    const QString& adresse() const { return m_adresse; }
+
+private:
+    QString m_vorlage, m_name, m_adresse;
+};
+
 // A shop to measure on: "Leer" is a fresh database holding just the articles
 // the benchmarks touch; "Gross" is the generator's large shop
 // ($ORVENPOS_GROSSER_LADEN). The sale being entered lives in a local database
 // of its own, as on a register.
 class BenchLaden {
 public:
-    enum Art { Leer = 0, Gross = 1 };
+    enum Art { Leer = 0, Gross = 1, GrossPg = 2 };
     static BenchLaden& fuer(long art);
     // A shop of its own to write into (the large shop as a copy).
     static BenchLaden& schreibbar(long art);
@@ -33,6 +48,7 @@ private:
     BenchLaden(Art art, bool kopie);
     QTemporaryDir m_ordner;
     QString m_name, m_hauptdatei;
+    std::unique_ptr<PgKopie> m_pg; // outlives the connections to it
     std::unique_ptr<data::Tdm_datenbank> m_dm;
     std::unique_ptr<basis::Einstellungen> m_e;
 };

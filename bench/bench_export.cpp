@@ -1,5 +1,6 @@
 // The DSFinV-K export of the last month of the large shop (about 55,000
-// positions): every file, index.xml and the check of what was written.
+// positions): every file, index.xml and the check of what was written; on
+// the SQLite file and on the same shop loaded into PostgreSQL.
 #include "BenchUmgebung.h"
 #include "basis/Einstellungen.h"
 #include "data/Tdm_datenbank.h"
@@ -12,6 +13,10 @@
 namespace {
 
 void DsfinvkMonat(benchmark::State& state) {
+    if (state.range(0) == BenchLaden::GrossPg && !PgKopie::verfuegbar()) {
+        state.SkipWithError("ORVENPOS_BENCH_PG nicht gesetzt");
+        return;
+    }
     // A copy: the export runs in a transaction of its own on the shop's file.
     BenchLaden& laden = BenchLaden::schreibbar(state.range(0));
     basis::Einstellungen& e = laden.einstellungen();
@@ -41,6 +46,7 @@ void DsfinvkMonat(benchmark::State& state) {
 }
 BENCHMARK(DsfinvkMonat)
     ->Arg(BenchLaden::Gross)
+    ->Arg(BenchLaden::GrossPg)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)

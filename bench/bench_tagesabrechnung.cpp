@@ -1,7 +1,8 @@
 // The daily closing and its screens on the generator's large shop (Arg 1)
 // next to a shop that holds only the rows asked for (Arg 0): opening the
 // closing tab and the article journal for a month, the period report over a
-// year, and "KASSE ABRECHNEN" on a busy day of 2,000 receipts.
+// year, and "KASSE ABRECHNEN" on a busy day of 2,000 receipts. Arg 2 runs the
+// same on the large shop loaded into PostgreSQL ($ORVENPOS_BENCH_PG).
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
 #include "closing/AbrechnungsReiter.h"
@@ -15,6 +16,7 @@
 #include "data/Transaktion.h"
 #include "report/Maler.h"
 #include "shell/Kasse.h"
+#include "BenchUmgebung.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -33,7 +35,7 @@ using namespace basis;
 
 namespace {
 
-enum Art { Klein = 0, Gross = 1 };
+enum Art { Klein = 0, Gross = 1, GrossPg = 2 };
 
 // The month of the tabs and the year of the report: the last days and the
 // last full year before today, all closed by the generator.
@@ -56,14 +58,18 @@ QString zeit(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd 00:0
 // A register on a data folder of its own, as the program runs it.
 struct Laden {
     QTemporaryDir ordner;
+    std::unique_ptr<PgKopie> pg; // the server's copy of the large shop, dropped after the register closes
     std::unique_ptr<shell::Kasse> kasse;
     QString datei() const { return QDir(ordner.path()).filePath(QStringLiteral("ZumoVarelo.db")); }
     void starten() {
         kasse = std::make_unique<shell::Kasse>(ordner.path(), QDir(ordner.path()).filePath(QStringLiteral("k.ini")));
         kasse->sicherungBeimSchliessenSetzen(false);
         kasse->einstellungen().setzen(QStringLiteral("sw_kassenbuch.StateOn"), false);
-        if (!kasse->datenbankenOeffnen(std::nullopt).weiter() || !kasse->startAbschliessen().weiter())
-            throw Fehler(QStringLiteral("Start fehlgeschlagen"));
+        // The register finds a server database as the program does: through the environment.
+        if (pg) qputenv("ORVENPOS_DATENBANK", pg->adresse().toUtf8());
+        const bool gestartet = kasse->datenbankenOeffnen(std::nullopt).weiter() && kasse->startAbschliessen().weiter();
+        qunsetenv("ORVENPOS_DATENBANK");
+        if (!gestartet) throw Fehler(QStringLiteral("Start fehlgeschlagen"));
     }
 };
 
@@ -71,7 +77,9 @@ struct Laden {
 // the same articles and only the sales rows and closings of the month and the year.
 std::unique_ptr<Laden> ladenAnlegen(Art art) {
     auto l = std::make_unique<Laden>();
-    if (art == Gross) {
+    if (art == GrossPg) {
+        l->pg = std::make_unique<PgKopie>();
+    } else if (art == Gross) {
         if (!QFile::copy(grosserLaden(), l->datei())) throw Fehler(QStringLiteral("Kopie fehlgeschlagen"));
     } else {
         data::Tdm_datenbank dm(QStringLiteral("bench_klein"));
@@ -108,11 +116,21 @@ Laden& laden(long art) {
     return *x;
 }
 
-void beschriften(benchmark::State& state) { state.SetLabel(state.range(0) == Gross ? "gross" : "klein"); }
+void beschriften(benchmark::State& state) {
+    state.SetLabel(state.range(0) == GrossPg ? "gross-pg" : state.range(0) == Gross ? "gross" : "klein");
+}
+
+// The shop on the server needs the loaded copy; without it the benchmark is skipped.
+bool ohneServer(benchmark::State& state) {
+    if (state.range(0) != GrossPg || PgKopie::verfuegbar()) return false;
+    state.SkipWithError("ORVENPOS_BENCH_PG nicht gesetzt");
+    return true;
+}
 
 // Opening the closing tab: the last 30 days' closings, their totals, the
 // receipts and exhibitor chart of the newest, the open receipts; shown on screen.
 void TagesabrechnungReiterOeffnen(benchmark::State& state) {
+    if (ohneServer(state)) return;
     Laden& l = laden(state.range(0));
     closing::AbrechnungsReiter reiter(*l.kasse);
     reiter.resize(1280, 720);
@@ -129,6 +147,7 @@ void TagesabrechnungReiterOeffnen(benchmark::State& state) {
 
 // The article journal for a month, on screen.
 void ArtikeljournalEinMonat(benchmark::State& state) {
+    if (ohneServer(state)) return;
     Laden& l = laden(state.range(0));
     closing::JournalReiter reiter(*l.kasse);
     reiter.resize(1280, 720);
@@ -146,6 +165,7 @@ void ArtikeljournalEinMonat(benchmark::State& state) {
 
 // The same month's journal without the screen: the query, amounts and order.
 void ArtikeljournalLesen(benchmark::State& state) {
+    if (ohneServer(state)) return;
     Laden& l = laden(state.range(0));
     const closing::Journalfilter f{1, 1, QDateTime(kMonatVon, QTime(0, 0)), QDateTime(kMonatBis, QTime(23, 59, 59)), -1};
     int n = 0;
@@ -156,6 +176,7 @@ void ArtikeljournalLesen(benchmark::State& state) {
 
 // "Abrechnungen" over a whole year: data, layout pass and the PDF.
 void ZeitraumberichtEinJahr(benchmark::State& state) {
+    if (ohneServer(state)) return;
     Laden& l = laden(state.range(0));
     shell::Kasse& k = *l.kasse;
     closing::Abrechnungsberichte b(k.datenbank(), k.einstellungen(), k.zustand(), k.bondruck().vorlagen(),
@@ -206,6 +227,7 @@ void offenerTag(data::Verbindung& v, int& bon, qint64& id, const QDate& tag, std
 
 // "KASSE ABRECHNEN" of the busy day: one transaction over its 10,000 rows.
 void TagesabrechnungGrosserTag(benchmark::State& state) {
+    if (ohneServer(state)) return;
     Laden& l = laden(state.range(0));
     data::Verbindung& v = l.kasse->datenbank().haupt();
     int bon = v.wert(QStringLiteral("select max(Barverkauf_nr) from Barverkaeufe")).toInt();
@@ -241,6 +263,7 @@ void TagesabrechnungGrosserTag(benchmark::State& state) {
     BENCHMARK(TagesabrechnungGrosserTag)->Arg(art)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly()
 ABRECHNUNG_BENCHMARKS(Klein);
 ABRECHNUNG_BENCHMARKS(Gross);
+ABRECHNUNG_BENCHMARKS(GrossPg);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -19,8 +19,17 @@ const QString kJournalSql = QStringLiteral(
     "coalesce(b.Zusatztext1, ''), b.Menge, b.Preis, b.Rabatt, b.MwStProzent, b.Barverkauf_nr "
     "from Barverkaeufe b left join Artikelstamm a %1 on a.Artikel = b.Artikel "
     "left join Artikelgruppen g on g.Artikelgruppe = a.Artikelgruppe "
-    "where b.Firma = ? and b.Kassa = ? and b.Erfassung >= ? and b.Erfassung < ?%2 "
-    "order by b.MwStProzent, 1, 4, 6, b.Erfassung");
+    "where b.Firma = ? and b.Kassa = ? and b.Erfassung >= ? and b.Erfassung < ?%2");
+
+// The stored order, sorted here rather than by the database: the server sorts
+// text by its own collation, and a month's rows sort faster in memory.
+bool frueherImJournal(const Journalzeile& a, const Journalzeile& b) {
+    if (a.MwStProzent != b.MwStProzent) return a.MwStProzent < b.MwStProzent;
+    if (const int c = QString::compare(a.Name_AG, b.Name_AG)) return c < 0;
+    if (const int c = QString::compare(a.Name_AR, b.Name_AR)) return c < 0;
+    if (const int c = QString::compare(a.Zusatztext1, b.Zusatztext1)) return c < 0;
+    return a.Erfassung < b.Erfassung;
+}
 
 } // namespace
 
@@ -54,6 +63,7 @@ Journal JournalLesen(data::Tdm_datenbank& dm, const Journalfilter& f) {
         j.gesamtMwSt += JournalMwSt(z.MwStProzent, z.Betrag);
         j.zeilen << std::move(z);
     }
+    std::stable_sort(j.zeilen.begin(), j.zeilen.end(), frueherImJournal);
     return j;
 }
 

@@ -113,6 +113,8 @@ Ergebnis kopieren(const QString& datei, const QString& adresse,
     }
     if (!erg.ok()) return erg; // rolled back: the server keeps nothing of a move that does not add up
     t.commit();
+    // The planner's statistics for the loaded rows, before the first register asks.
+    ziel.ausfuehren(QStringLiteral("ANALYZE"));
     return erg;
 }
 
