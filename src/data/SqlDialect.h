@@ -33,6 +33,12 @@ public:
     virtual QDateTime zeitLesen(const QVariant& v) const = 0;
     // Names the index a table is read by, after the table in "from"; empty where the server chooses well.
     virtual QString indexHinweis(const QString& index) const { Q_UNUSED(index); return {}; }
+    // A value written into a statement as a constant, as the driver would bind it.
+    virtual QString literal(const QVariant& wert) const;
+    // True when two values differ, NULL counting as a value of its own.
+    virtual QString verschieden(const QString& a, const QString& b) const = 0;
+    // A table of this connection and transaction alone, gone at the latest when the transaction ends.
+    virtual QString temporaereTabelle(const QString& name, const QString& spalten) const = 0;
     // Column names of a table, empty when it does not exist.
     virtual QStringList spalten(const QSqlDatabase& db, const QString& tabelle) const;
 

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <array>
+#include <memory>
 #include <optional>
 #include <sqlite3.h>
 #include <string_view>
@@ -40,21 +41,6 @@ std::optional<Prozent> satzLesen(const QString& text) {
         Prozent::ausText(QString(t).replace(QLatin1Char('.'), QLatin1Char(',')), p))
         return p;
     return std::nullopt;
-}
-
-// One of our own default values as an SQL literal: the insert of a new article
-// binds only what the line brings, the defaults are part of the statement.
-QString literal(const QVariant& w) {
-    switch (w.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return QString::number(w.toLongLong());
-    case QMetaType::Double:
-        return QString::number(w.toDouble(), 'g', 17);
-    default:
-        return QLatin1Char('\'') + w.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
-               QLatin1Char('\'');
-    }
 }
 
 // A larger page cache while the import runs: the article table and its indexes
@@ -295,6 +281,106 @@ class Anweisung {
 
 } // namespace tabelle
 
+// The file's article numbers as a table named tabelle::kName, as the lines stand when it is made.
+class Quelle {
+  public:
+    virtual ~Quelle() = default;
+    // Marks the numbers the shop already has.
+    virtual void vorhandeneMarkieren(Importdaten& d) = 0;
+    // A statement naming the table; `zeit` is bound to its one "?" when valid.
+    virtual void ausfuehren(const QString& sql, const QDateTime& zeit = {}) = 0;
+};
+
+// SQLite reads the lines straight from memory.
+class SpeicherQuelle : public Quelle {
+  public:
+    SpeicherQuelle(data::Verbindung& v, const Importdaten& d) : m_v(v), m_anmeldung(v.sqlite(), d) {}
+    void vorhandeneMarkieren(Importdaten& d) override {
+        tabelle::Anweisung vorhanden(
+            m_v.sqlite(), QStringLiteral("select z.rowid from %1 z cross join Artikelstamm a on a.Artikel = z.Artikel")
+                              .arg(QLatin1String(tabelle::kName)));
+        while (vorhanden.schritt())
+            d.nummern[std::size_t(vorhanden.ganzzahl(0))].vorhanden = true;
+    }
+    void ausfuehren(const QString& sql, const QDateTime& zeit) override {
+        tabelle::Anweisung a(m_v.sqlite(), sql);
+        if (zeit.isValid()) a.textBinden(1, m_v.dialekt().zeit(zeit).toString().toUtf8());
+        a.schritt();
+    }
+
+  private:
+    data::Verbindung& m_v;
+    tabelle::Anmeldung m_anmeldung;
+};
+
+// A database server gets a temporary table of the transaction, filled a few hundred lines per statement.
+class TemporaereQuelle : public Quelle {
+  public:
+    TemporaereQuelle(data::Verbindung& v, const Importdaten& d) : m_v(v) {
+        const data::SqlDialect& dl = v.dialekt();
+        using T = data::Spaltentyp;
+        m_v.ausfuehren(dl.temporaereTabelle(
+            QLatin1String(tabelle::kName),
+            QStringLiteral("Nr %1, Artikel %2, Name_AR %3, Suchbegriff %4, EANCode %5, Preis %6, MWST %1, Platz %1, "
+                           "Vorhanden %1")
+                .arg(dl.typ(T::Int, 0), dl.typ(T::Memo, 0), dl.typ(T::Memo, 0), dl.typ(T::Memo, 0),
+                     dl.typ(T::Memo, 0), dl.typ(T::Float, 0))));
+        const std::size_t n = d.nummern.size();
+        QVariantList werte;
+        for (std::size_t ab = 0; ab < n; ab += kStapel) {
+            const std::size_t bis = std::min(n, ab + kStapel);
+            werte.clear();
+            for (std::size_t i = ab; i < bis; ++i) {
+                const Nummer& nr = d.nummern[i];
+                const Datensatz& s = d.saetze[std::size_t(nr.letzter)];
+                werte << int(i) << text(s, Datensatz::Artikel) << text(s, Datensatz::Name)
+                      << text(s, Datensatz::Such) << text(s, Datensatz::Ean) << s.preis << s.mwst << nr.platz
+                      << (nr.vorhanden ? 1 : 0);
+            }
+            m_v.ausfuehren(einfuegen(int(bis - ab)), werte);
+        }
+    }
+    ~TemporaereQuelle() override {
+        try {
+            m_v.ausfuehren(QStringLiteral("drop table if exists %1").arg(QLatin1String(tabelle::kName)));
+        } catch (...) {
+            // a failed transaction drops it with its rollback
+        }
+    }
+    void vorhandeneMarkieren(Importdaten& d) override {
+        for (const data::Zeile& z :
+             m_v.lesen(QStringLiteral("select z.Nr from %1 z join Artikelstamm a on a.Artikel = z.Artikel")
+                           .arg(QLatin1String(tabelle::kName))))
+            d.nummern[std::size_t(z[0].toLongLong())].vorhanden = true;
+    }
+    void ausfuehren(const QString& sql, const QDateTime& zeit) override {
+        m_v.ausfuehren(sql, zeit.isValid() ? QVariantList{zeit} : QVariantList{});
+    }
+
+  private:
+    static constexpr std::size_t kStapel = 500;
+    // An empty text stays an empty text (a null one would be bound as NULL).
+    static QString text(const Datensatz& s, Datensatz::Text t) {
+        const std::string_view b = s.text(t);
+        if (b.empty()) return QString(QLatin1String(""));
+        return QString::fromUtf8(b.data(), qsizetype(b.size()));
+    }
+    static QString einfuegen(int zeilen) {
+        QStringList zeile;
+        for (int i = 0; i < zeilen; ++i)
+            zeile << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        return QStringLiteral("insert into %1 (Nr, Artikel, Name_AR, Suchbegriff, EANCode, Preis, MWST, Platz, "
+                              "Vorhanden) values %2")
+            .arg(QLatin1String(tabelle::kName), zeile.join(QStringLiteral(", ")));
+    }
+    data::Verbindung& m_v;
+};
+
+std::unique_ptr<Quelle> quelleFuer(data::Verbindung& v, const Importdaten& d) {
+    if (v.sqlite()) return std::make_unique<SpeicherQuelle>(v, d);
+    return std::make_unique<TemporaereQuelle>(v, d);
+}
+
 } // namespace
 
 Importeinstellungen Importeinstellungen::aus(const Einstellungen& e) {
@@ -390,9 +476,8 @@ Importergebnis Artikelimport::ausfuehren(const Importeinstellungen& s,
                                       v.spalten(QStringLiteral("Artikelstamm")));
     data::Satz vorlage(schema);
     NeuerArtikelStandard(vorlage, s.aussteller, true);
-    // The columns a line fills, in the order the insert binds them; the other
+    // The columns a line fills, in the order the insert selects them; the other
     // defaults are part of the statement.
-    enum { Artikel, Name, Such, Knopf, Ean, Mwst, Preis1, Platz = Preis1 + 6, Anlage, Anzahl };
     const QStringList gebunden{QStringLiteral("Artikel"),
                                QStringLiteral("Name_AR"),
                                QStringLiteral("Suchbegriff"),
@@ -416,7 +501,7 @@ Importergebnis Artikelimport::ausfuehren(const Importeinstellungen& s,
         const QString& name = schema.spalten().at(i);
         if (!vorlage.gesetzt(i) || gebunden.contains(name, Qt::CaseInsensitive)) continue;
         spalten << name;
-        standardwerte << literal(vorlage.wert(i));
+        standardwerte << v.dialekt().literal(vorlage.wert(i));
     }
     const QVariant anlage = vorlage.wert(u"Anlagedatum");
     std::optional<int> platz; // the exhibitor's next free slot, found with the first new article
@@ -426,10 +511,8 @@ Importergebnis Artikelimport::ausfuehren(const Importeinstellungen& s,
     };
     Seitencache cache(v);
 
-    // SQLite takes the lines once they are all read: one statement updates the
-    // present articles, one appends the new ones. Another database gets one
-    // statement per line, as the lines come.
-    sqlite3* const sqlite = v.sqlite();
+    // The lines are taken once they are all read: one statement updates the
+    // present articles, one appends the new ones.
     Importdaten d;
     // Texts of the protocol other than the updates, each before the line `vor` of `d.saetze`.
     struct Eintrag {
@@ -438,55 +521,6 @@ Importergebnis Artikelimport::ausfuehren(const Importeinstellungen& s,
     };
     QList<Eintrag> eintraege;
     bool aufgeloest = false; // each line known as new or update
-
-    // One line at a time (other databases).
-    QString aenderung, einfuegen;
-    QVariantList werte, neu;
-    if (!sqlite) {
-        aenderung = QStringLiteral("update Artikelstamm set Name_AR = ?, Einheit = ?, Suchbegriff = ?, Buttontext1 = ?");
-        if (s.spalteBarcode > 0) aenderung += QStringLiteral(", EANCode = ?");
-        if (s.spaltePreis > 0)
-            aenderung +=
-                QStringLiteral(", Preis1 = ?, Preis2 = ?, Preis3 = ?, Preis4 = ?, Preis5 = ?, Preis6 = ?");
-        if (s.spalteMwSt > 0) aenderung += QStringLiteral(", MWST = ?");
-        aenderung += QStringLiteral(" where Artikel = ?");
-        QStringList platzhalter;
-        for (int i = 0; i < gebunden.size(); ++i)
-            platzhalter << QStringLiteral("?");
-        platzhalter << standardwerte;
-        einfuegen = QStringLiteral("insert into Artikelstamm (%1) values (%2)")
-                        .arg(spalten.join(QStringLiteral(", ")), platzhalter.join(QStringLiteral(", ")));
-        neu.resize(Anzahl);
-        neu[Anlage] = anlage;
-        aufgeloest = true;
-    }
-    auto zeileSpeichern = [&](Datensatz& z, const QString& artikel, const QString& name, const QString& such,
-                              const QString& ean) {
-        werte.clear();
-        werte << name << QString() << such << name;
-        if (s.spalteBarcode > 0) werte << ean;
-        if (s.spaltePreis > 0)
-            for (int i = 0; i < 6; ++i)
-                werte << z.preis;
-        if (s.spalteMwSt > 0) werte << z.mwst;
-        werte << artikel;
-        if (v.ausfuehren(aenderung, werte) > 0) {
-            z.aktualisiert = true;
-            ++r.aktualisiert;
-            return;
-        }
-        neu[Artikel] = artikel;
-        neu[Name] = name;
-        neu[Such] = such;
-        neu[Knopf] = name;
-        neu[Ean] = ean;
-        neu[Mwst] = z.mwst;
-        for (int i = 0; i < 6; ++i)
-            neu[Preis1 + i] = z.preis;
-        neu[Platz] = naechsterPlatz();
-        v.ausfuehren(einfuegen, neu);
-        ++r.neu;
-    };
 
     const int erste = std::max(1, s.abZeile);
     maintenance::TImport imp;
@@ -541,28 +575,17 @@ Importergebnis Artikelimport::ausfuehren(const Importeinstellungen& s,
                                      d.saetze.size()};
         }
         z.setzen(utf8, {artikel, name, such, ean});
-        if (!sqlite) {
-            zeileSpeichern(z, artikel.toString(), name.toString(), such.toString(), ean.toString());
-        } else {
-            const auto [it, erstmals] = d.index.try_emplace(z.text(Datensatz::Artikel), int(d.nummern.size()));
-            if (erstmals) d.nummern.emplace_back();
-            z.nummer = it->second;
-            d.nummern[std::size_t(z.nummer)].letzter = int(d.saetze.size());
-        }
+        const auto [it, erstmals] = d.index.try_emplace(z.text(Datensatz::Artikel), int(d.nummern.size()));
+        if (erstmals) d.nummern.emplace_back();
+        z.nummer = it->second;
+        d.nummern[std::size_t(z.nummer)].letzter = int(d.saetze.size());
         d.saetze.push_back(std::move(z));
     };
 
     // Which numbers the shop has: every line is then an update or a new article, in file order.
     auto aufloesen = [&] {
         if (aufgeloest) return;
-        {
-            tabelle::Anmeldung anmeldung(sqlite, d);
-            tabelle::Anweisung vorhanden(
-                sqlite, QStringLiteral("select z.rowid from %1 z cross join Artikelstamm a on a.Artikel = z.Artikel")
-                            .arg(QLatin1String(tabelle::kName)));
-            while (vorhanden.schritt())
-                d.nummern[std::size_t(vorhanden.ganzzahl(0))].vorhanden = true;
-        }
+        quelleFuer(v, d)->vorhandeneMarkieren(d);
         for (Datensatz& z : d.saetze) {
             Nummer& nr = d.nummern[std::size_t(z.nummer)];
             if (nr.vorhanden || nr.angelegt) {
@@ -576,53 +599,48 @@ Importergebnis Artikelimport::ausfuehren(const Importeinstellungen& s,
         }
         aufgeloest = true;
     };
-    if (sqlite) {
-        imp.abschluss = [&] {
-            aufloesen();
-            tabelle::Anmeldung anmeldung(sqlite, d);
-            const QString quelle = QLatin1String(tabelle::kName);
-            // A row that already holds the line's values is left as it is (nothing to write).
-            auto aendern = [&](const QStringList& setzen) {
-                QStringList anders;
-                for (const QString& z : setzen) {
-                    const qsizetype gleich = z.indexOf(QLatin1String(" = "));
-                    anders << QStringLiteral("Artikelstamm.%1 is not %2").arg(z.left(gleich), z.mid(gleich + 3));
-                }
-                tabelle::Anweisung(sqlite, QStringLiteral("update Artikelstamm set %1 from %2 z where z.Vorhanden and "
-                                                          "Artikelstamm.Artikel = z.Artikel and (%3)")
-                                               .arg(setzen.join(QStringLiteral(", ")), quelle,
-                                                    anders.join(QStringLiteral(" or "))))
-                    .schritt();
-            };
-            if (r.aktualisiert > 0) {
-                QStringList setzen{QStringLiteral("Name_AR = z.Name_AR"), QStringLiteral("Einheit = ''"),
-                                   QStringLiteral("Buttontext1 = z.Name_AR")};
-                if (s.spaltePreis > 0)
-                    for (int i = 1; i <= 6; ++i)
-                        setzen << QStringLiteral("Preis%1 = z.Preis").arg(i);
-                if (s.spalteMwSt > 0) setzen << QStringLiteral("MWST = z.MWST");
-                aendern(setzen);
-                // The indexed columns apart: naming a column rewrites its index entry even when
-                // the value stays, and a price list seldom changes a barcode or a name.
-                QStringList indiziert{QStringLiteral("Suchbegriff = z.Suchbegriff")};
-                if (s.spalteBarcode > 0) indiziert << QStringLiteral("EANCode = z.EANCode");
-                aendern(indiziert);
+    imp.abschluss = [&] {
+        aufloesen();
+        const std::unique_ptr<Quelle> quelle = quelleFuer(v, d);
+        const QString name = QLatin1String(tabelle::kName);
+        // A row that already holds the line's values is left as it is (nothing to write).
+        auto aendern = [&](const QStringList& setzen) {
+            QStringList anders;
+            for (const QString& z : setzen) {
+                const qsizetype gleich = z.indexOf(QLatin1String(" = "));
+                anders << v.dialekt().verschieden(QStringLiteral("Artikelstamm.") + z.left(gleich), z.mid(gleich + 3));
             }
-            if (r.neu > 0) {
-                QStringList auswahl{QStringLiteral("z.Artikel"), QStringLiteral("z.Name_AR"),
-                                    QStringLiteral("z.Suchbegriff"), QStringLiteral("z.Name_AR"),
-                                    QStringLiteral("z.EANCode"), QStringLiteral("z.MWST")};
-                for (int i = 0; i < 6; ++i)
-                    auswahl << QStringLiteral("z.Preis");
-                auswahl << QStringLiteral("z.Platz") << QStringLiteral("?1") << standardwerte;
-                tabelle::Anweisung anhaengen(
-                    sqlite, QStringLiteral("insert into Artikelstamm (%1) select %2 from %3 z where not z.Vorhanden")
-                                .arg(spalten.join(QStringLiteral(", ")), auswahl.join(QStringLiteral(", ")), quelle));
-                anhaengen.textBinden(1, v.dialekt().zeit(anlage.toDateTime()).toString().toUtf8());
-                anhaengen.schritt();
-            }
+            quelle->ausfuehren(QStringLiteral("update Artikelstamm set %1 from %2 z where z.Vorhanden = 1 and "
+                                              "Artikelstamm.Artikel = z.Artikel and (%3)")
+                                   .arg(setzen.join(QStringLiteral(", ")), name, anders.join(QStringLiteral(" or "))));
         };
-    }
+        if (r.aktualisiert > 0) {
+            QStringList setzen{QStringLiteral("Name_AR = z.Name_AR"), QStringLiteral("Einheit = ''"),
+                               QStringLiteral("Buttontext1 = z.Name_AR")};
+            if (s.spaltePreis > 0)
+                for (int i = 1; i <= 6; ++i)
+                    setzen << QStringLiteral("Preis%1 = z.Preis").arg(i);
+            if (s.spalteMwSt > 0) setzen << QStringLiteral("MWST = z.MWST");
+            aendern(setzen);
+            // The indexed columns apart: naming a column rewrites its index entry even when
+            // the value stays, and a price list seldom changes a barcode or a name.
+            QStringList indiziert{QStringLiteral("Suchbegriff = z.Suchbegriff")};
+            if (s.spalteBarcode > 0) indiziert << QStringLiteral("EANCode = z.EANCode");
+            aendern(indiziert);
+        }
+        if (r.neu > 0) {
+            QStringList auswahl{QStringLiteral("z.Artikel"), QStringLiteral("z.Name_AR"),
+                                QStringLiteral("z.Suchbegriff"), QStringLiteral("z.Name_AR"),
+                                QStringLiteral("z.EANCode"), QStringLiteral("z.MWST")};
+            for (int i = 0; i < 6; ++i)
+                auswahl << QStringLiteral("z.Preis");
+            auswahl << QStringLiteral("z.Platz") << QStringLiteral("?") << standardwerte;
+            quelle->ausfuehren(
+                QStringLiteral("insert into Artikelstamm (%1) select %2 from %3 z where z.Vorhanden = 0")
+                    .arg(spalten.join(QStringLiteral(", ")), auswahl.join(QStringLiteral(", ")), name),
+                anlage.toDateTime());
+        }
+    };
     aussteller.platzSicherstellen(s.aussteller);
     r.lauf = imp.ausfuehren();
     r.zeichensatz = imp.gelesenerZeichensatz();

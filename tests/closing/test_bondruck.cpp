@@ -359,14 +359,11 @@ TEST(Bondruck, DemoBonAlsBildFuerDieDurchsicht) {
     e.setzen("ed_ort.Text", "4020 Linz");
     e.setzen("ed_telefon.Text", "Tel.: 0732 123456");
     e.setzen("ed_firmennummer.Text", "UID-Nr.: ATU12345678");
-    const QStringList artikel = b.laden.dm()
-                                    .haupt()
-                                    .wert("select group_concat(Artikel, ';') from "
-                                          "(select Artikel from Artikelstamm where Name_AR in "
-                                          "('Kaffeebecher blau', 'Blütenhonig 500 g', 'Schal lang', "
-                                          "'Kräutersalz 100 g') order by Artikel)")
-                                    .toString()
-                                    .split(';');
+    QStringList artikel;
+    for (const data::Zeile& z : b.laden.dm().haupt().lesen(
+             "select Artikel from Artikelstamm where Name_AR in ('Kaffeebecher blau', 'Blütenhonig 500 g', "
+             "'Schal lang', 'Kräutersalz 100 g') order by Artikel"))
+        artikel << z[0].toString();
     ASSERT_EQ(artikel.size(), 4);
     QList<Posten> posten;
     QList<QByteArray> nummern;
@@ -376,7 +373,9 @@ TEST(Bondruck, DemoBonAlsBildFuerDieDurchsicht) {
                                {nummern[1].constData(), "7,90"},
                                {nummern[2].constData(), "35", "1", "10", "Geschenkverpackung"},
                                {nummern[3].constData(), "4,50", "3"}});
-    const QString ziel = QStringLiteral(ORVENPOS_BUILD_DIR "/screenshots");
+    // The pictures for review come from the SQLite run; the server's run keeps its own.
+    const QString ziel = b.laden.u.aufServer() ? b.laden.u.pfad("screenshots")
+                                               : QStringLiteral(ORVENPOS_BUILD_DIR "/screenshots");
     QDir().mkpath(ziel);
     for (const auto& [format, name, mm] : {std::tuple{0, "bon_80mm.png", 80}, std::tuple{1, "bon_58mm.png", 58}}) {
         e.setzen("rg_bonformat.ItemIndex", format);

@@ -149,6 +149,7 @@ TEST(Beschleunigung, AbgebrochenMitSigkillVerliertUndVerdoppeltNichts) {
     const QString vorlage = ordner.filePath("vorlage.db");
     {
         Testladen laden;
+        NUR_SQLITE(laden.u) << ": kills the move on copies of the database file";
         tageAnlegen(laden, 120);
         laden.dm().haupt().ausfuehren("PRAGMA wal_checkpoint(TRUNCATE)");
         ASSERT_TRUE(QFile::copy(laden.u.datenordner() + "/ZumoVarelo.db", vorlage));
@@ -234,6 +235,7 @@ TEST(Beschleunigung, AbgebrochenMitSigkillVerliertUndVerdoppeltNichts) {
 // with the old file kept; the register works on afterwards.
 TEST(Beschleunigung, MitSicherungUndKomprimierungUndZurueck) {
     Testladen laden;
+    NUR_SQLITE(laden.u) << ": the run from the tab backs up and compacts the database file";
     tageAnlegen(laden, 15);
     const QString daten = laden.u.datenordner();
     QStringList status;
@@ -272,6 +274,7 @@ TEST(Beschleunigung, MitSicherungUndKomprimierungUndZurueck) {
 // stay moved, and the register reconnects to the unchanged file.
 TEST(Beschleunigung, ScheiterndeKomprimierungMeldetUndVerbindetWieder) {
     Testladen laden;
+    NUR_SQLITE(laden.u) << ": compacts the database file";
     tageAnlegen(laden, 12);
     qputenv("JETCOMP_FEHLER", "immer:7");
     const maintenance::Ergebnis e =

@@ -114,7 +114,9 @@ TEST(Datenbankinitialisierung, AllesLoeschenSetztNummernkreiseZurueck) {
         EXPECT_EQ(z[0][2].toInt(), 0);
     }
     QStringList log;
-    for (const auto& z : laden.dm().haupt().lesen("select Aufzeichnung from Protokoll order by rowid"))
+    // In the order written: SQLite's row ids; the server's rows of a table only appended to lie in that order.
+    const QString reihenfolge = laden.u.aufServer() ? QStringLiteral("ctid") : QStringLiteral("rowid");
+    for (const auto& z : laden.dm().haupt().lesen("select Aufzeichnung from Protokoll order by " + reihenfolge))
         log << z[0].toString();
     EXPECT_EQ(log, QStringList({"Erfassungsdaten wurden gelöscht", "Statistiken wurden gelöscht",
                                 "Kunden wurden gelöscht", "Artikeln wurden gelöscht", "Lieferanten wurden gelöscht",

@@ -32,6 +32,7 @@ int verkaeufe(const QString& db) {
 
 TEST(Wartung, SichernKnopfInDenGewaehltenOrdner) {
     Testladen laden;
+    NUR_SQLITE(laden.u) << ": the backup is a cabinet archive of the database file";
     QTemporaryDir ziel;
     const QString ordner = ziel.filePath("USB/Kasse");
     laden.e().setzen("ed_datenbanksichern.Text", "  " + ordner + " ");
@@ -65,6 +66,7 @@ TEST(Wartung, SichernKnopfInDenGewaehltenOrdner) {
 // folder: the newer one, holding the sale made in between.
 TEST(Wartung, ProgrammendeSichertInDenWochentagsordner) {
     Testladen laden;
+    NUR_SQLITE(laden.u) << ": the backup is a cabinet archive of the database file";
     laden.artikel("A", 1, 10.0);
     verkaufen(laden, "4,00");
     const QString wochentag = maintenance::wochentagsordner(laden.u.datenordner(), QDate::currentDate());
@@ -89,6 +91,7 @@ TEST(Wartung, ProgrammendeSichertInDenWochentagsordner) {
 // damaged archive changes nothing.
 TEST(Wartung, WiederherstellenVerbindetNeu) {
     Testladen laden;
+    NUR_SQLITE(laden.u) << ": restores a cabinet archive of the database file";
     laden.artikel("A", 1, 10.0);
     verkaufen(laden, "4,00");
     QTemporaryDir ziel;
@@ -146,6 +149,7 @@ TEST(Wartung, WiederherstellenAlsBefehl) {
     QString archiv;
     {
         Testladen laden;
+        NUR_SQLITE(laden.u) << ": restores a copy of the database file";
         laden.artikel("A", 1, 10.0);
         verkaufen(laden, "4,00");
         laden.e().setzen("ed_datenbanksichern.Text", ordner.path());

@@ -278,3 +278,47 @@ TEST_F(Import, NummerZweimalInDerDateiUndNurNeuerBarcode) {
     EXPECT_DOUBLE_EQ(feld("5000", "Preis6").toDouble(), 2.5);
     EXPECT_EQ(feld("5000", "ReihenfolgeInGruppe").toInt(), 1) << "one slot for the one new article";
 }
+
+// More lines than one statement carries on a server, with every tenth number already in the shop
+// and two numbers twice; a refusal of the database after the last line takes the whole file back.
+TEST_F(Import, GrosseDateiGanzOderGarNicht) {
+    data::Verbindung& v = laden.dm().haupt();
+    for (int i = 10; i <= 1200; i += 10)
+        v.ausfuehren("insert into Artikelstamm (Artikel, Name_AR, Preis1) values (?, 'Alt', 9)",
+                     {QStringLiteral("N%1").arg(i)});
+    s.spaltePreis = 3;
+    QByteArray inhalt;
+    for (int i = 1; i <= 1200; ++i)
+        inhalt += QStringLiteral("N%1;Neu %1;%1,25\n").arg(i).toUtf8();
+    inhalt += "N3;Drei;3\nN1200;Letzter;1\n";
+    datei(inhalt);
+
+    FehlerBei(v, "voll", "Artikelstamm", "insert", "new.Artikel = 'N1199'", "Platte voll");
+    Importergebnis r = importieren();
+    EXPECT_FALSE(r.lauf.erfolgreich);
+    EXPECT_EQ(r.lauf.zeile, 1203) << "after the last line";
+    EXPECT_TRUE(r.lauf.fehler.contains("Platte voll")) << qPrintable(r.lauf.fehler);
+    EXPECT_EQ(anzahl(), 120);
+    EXPECT_EQ(laden.wert("select count(*) from Artikelstamm where Name_AR = 'Alt' and Preis1 = 9").toInt(), 120);
+    FehlerBeenden(v, "voll", "Artikelstamm");
+
+    r = importieren();
+    ASSERT_TRUE(r.lauf.erfolgreich) << qPrintable(r.lauf.meldung);
+    EXPECT_EQ(r.neu, 1080);
+    EXPECT_EQ(r.aktualisiert, 122);
+    EXPECT_EQ(anzahl(), 1200);
+    EXPECT_EQ(r.protokoll.size(), 122);
+    EXPECT_EQ(r.protokoll.last(), "Artikel N1200 wurde aktualisiert!");
+    EXPECT_EQ(feld("N3", "Name_AR").toString(), "Drei");
+    EXPECT_DOUBLE_EQ(feld("N3", "Preis4").toDouble(), 3);
+    EXPECT_EQ(feld("N1200", "Name_AR").toString(), "Letzter");
+    EXPECT_EQ(feld("N640", "Name_AR").toString(), "Neu 640");
+    EXPECT_DOUBLE_EQ(feld("N640", "Preis1").toDouble(), 640.25);
+    EXPECT_DOUBLE_EQ(feld("N1001", "Preis6").toDouble(), 1001.25);
+    EXPECT_EQ(feld("N1001", "Buttontext1").toString(), "Neu 1001");
+    // New articles take consecutive slots in the order of their first line.
+    const int erster = feld("N1", "ReihenfolgeInGruppe").toInt();
+    EXPECT_EQ(feld("N2", "ReihenfolgeInGruppe").toInt(), erster + 1);
+    EXPECT_EQ(feld("N11", "ReihenfolgeInGruppe").toInt(), erster + 9);
+    EXPECT_EQ(feld("N1199", "ReihenfolgeInGruppe").toInt(), erster + 1079);
+}
