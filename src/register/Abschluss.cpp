@@ -339,11 +339,12 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
         if (m_ports.drucker) m_ports.drucker->drucken(b);
         if (kassenbuch && m_ports.kassenbuch) m_ports.kassenbuch->buchen(b);
         // What finds this sale again when the server's answer to COMMIT is lost.
-        versuch = Versuch{b.nummer, ersteId, anzahl, b.kassa, b.kassenId, b.zeit, knopf, ladeOeffnen,
-                          fingerabdruck(zeilen)};
+        versuch = Versuch{b.nummer, ersteId, anzahl, b.kassa, b.kassenId, b.zeit, knopf, ladeOeffnen, {}};
         t.commit();
     } catch (const SpeichernUngewiss&) {
         // The guard has rolled back what it could; whether the server committed shows in its rows.
+        // The positions' fingerprint is taken only here: a sale that stored normally never needs it.
+        if (versuch) versuch->positionen = fingerabdruck(zeilen);
         Beleg gefunden;
         switch (versuch ? versuchSuchen(*versuch, gefunden) : Befund::Fehlt) {
         case Befund::Gespeichert:
