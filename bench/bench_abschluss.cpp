@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <optional>
 #include <string>
 
 using namespace basis;
@@ -42,8 +43,23 @@ void Abschluss10Positionen(benchmark::State& state) {
 }
 
 // The same rows (same columns and values) in one raw SQLite transaction.
+// With a second argument of 1 the register scans the same ten positions
+// before each transaction (untimed, then cleared), so both sides start from
+// the caches a cashier's scanning leaves behind.
 void HandgeschriebeneTransaktion(benchmark::State& state) {
     BenchLaden& laden = BenchLaden::schreibbar(state.range(0));
+    const bool scannen = state.range(1) == 1;
+    std::optional<shell::Kasse> kasse;
+    if (scannen) {
+        kasse.emplace(laden.ordner(), laden.ordner() + QStringLiteral("/kasse.ini"));
+        kasse->sicherungBeimSchliessenSetzen(false);
+        if (!kasse->datenbankenOeffnen(std::nullopt).weiter()) {
+            state.SkipWithError("Start fehlgeschlagen");
+            return;
+        }
+        kasse->verkauf().NeuerVerkauf();
+    }
+    int i = 0;
     sqlite3* db = nullptr;
     sqlite3_open_v2(laden.hauptdatei().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA busy_timeout=15000", nullptr, nullptr,
@@ -65,6 +81,12 @@ void HandgeschriebeneTransaktion(benchmark::State& state) {
     sqlite3_prepare_v2(db, "select max(Barverkauf_nr) from Barverkaeufe", -1, &maxNr, nullptr);
     sqlite3_prepare_v2(db, "select max(ID_Barverkaufspositionen) from Barverkaeufe", -1, &maxId, nullptr);
     for (auto _ : state) {
+        if (scannen) {
+            state.PauseTiming();
+            for (int p = 0; p < kPositionen; ++p) kasse->verkauf().BarcodeEingeben(laden.barcode(i++));
+            kasse->verkauf().abgeschlossen();
+            state.ResumeTiming();
+        }
         const std::string jetzt = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_step(maxNr);
@@ -101,5 +123,10 @@ void HandgeschriebeneTransaktion(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(Abschluss10Positionen)->Arg(BenchLaden::Leer)->Arg(BenchLaden::Gross)->Unit(benchmark::kMicrosecond);
-BENCHMARK(HandgeschriebeneTransaktion)->Arg(BenchLaden::Leer)->Arg(BenchLaden::Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HandgeschriebeneTransaktion)
+    ->Args({BenchLaden::Leer, 0})
+    ->Args({BenchLaden::Gross, 0})
+    ->Args({BenchLaden::Leer, 1})
+    ->Args({BenchLaden::Gross, 1})
+    ->Unit(benchmark::kMicrosecond);
 ORVENPOS_BENCH_MAIN()

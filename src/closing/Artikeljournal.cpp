@@ -2,6 +2,8 @@
 
 #include "data/Tdm_datenbank.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <numeric>
 
@@ -22,13 +24,34 @@ const QString kJournalSql = QStringLiteral(
     "where b.Firma = ? and b.Kassa = ? and b.Erfassung >= ? and b.Erfassung < ?%2");
 
 // The stored order, sorted here rather than by the database: the server sorts
-// text by its own collation, and a month's rows sort faster in memory.
-bool frueherImJournal(const Journalzeile& a, const Journalzeile& b) {
-    if (a.MwStProzent != b.MwStProzent) return a.MwStProzent < b.MwStProzent;
-    if (const int c = QString::compare(a.Name_AG, b.Name_AG)) return c < 0;
-    if (const int c = QString::compare(a.Name_AR, b.Name_AR)) return c < 0;
-    if (const int c = QString::compare(a.Zusatztext1, b.Zusatztext1)) return c < 0;
-    return a.Erfassung < b.Erfassung;
+// text by its own collation, and a month's rows sort faster in memory. The
+// exhibitors are few: they are ranked once, so most comparisons are of numbers.
+void inJournalordnung(QVector<Journalzeile>& zeilen) {
+    QHash<QString, int> rang;
+    for (const Journalzeile& z : zeilen) rang.insert(z.Name_AG, 0);
+    QStringList namen = rang.keys();
+    std::sort(namen.begin(), namen.end(), [](const QString& a, const QString& b) { return QString::compare(a, b) < 0; });
+    for (int i = 0; i < namen.size(); ++i) rang[namen.at(i)] = i;
+    struct Schluessel {
+        qint64 mwst;
+        int aussteller, zeile;
+    };
+    QVector<Schluessel> s;
+    s.reserve(zeilen.size());
+    for (int i = 0; i < zeilen.size(); ++i)
+        s.push_back({zeilen.at(i).MwStProzent.wert(), rang.value(zeilen.at(i).Name_AG), i});
+    std::stable_sort(s.begin(), s.end(), [&zeilen](const Schluessel& x, const Schluessel& y) {
+        if (x.mwst != y.mwst) return x.mwst < y.mwst;
+        if (x.aussteller != y.aussteller) return x.aussteller < y.aussteller;
+        const Journalzeile &a = zeilen.at(x.zeile), &b = zeilen.at(y.zeile);
+        if (const int c = QString::compare(a.Name_AR, b.Name_AR)) return c < 0;
+        if (const int c = QString::compare(a.Zusatztext1, b.Zusatztext1)) return c < 0;
+        return a.Erfassung < b.Erfassung;
+    });
+    QVector<Journalzeile> sortiert;
+    sortiert.reserve(zeilen.size());
+    for (const Schluessel& k : s) sortiert.push_back(std::move(zeilen[k.zeile]));
+    zeilen = std::move(sortiert);
 }
 
 } // namespace
@@ -47,10 +70,15 @@ Journal JournalLesen(data::Tdm_datenbank& dm, const Journalfilter& f) {
         kJournalSql.arg(d.indexHinweis(QStringLiteral("ix_artikelstamm_journal")),
                         f.gruppe != -1 ? QStringLiteral(" and a.Artikelgruppe = ?") : QString()),
         werte);
+    // Rows arrive in time order and a receipt's positions share their time:
+    // each distinct time is converted once.
+    QVariant letzteRoh;
+    QDateTime letzteZeit;
     while (c.naechste()) {
         Journalzeile z;
         z.Name_AG = c[0].toString();
-        z.Erfassung = d.zeitLesen(c[1]);
+        if (c[1] != letzteRoh) letzteRoh = c[1], letzteZeit = d.zeitLesen(letzteRoh);
+        z.Erfassung = letzteZeit;
         z.Artikel = c[2].toString();
         z.Name_AR = c[3].toString();
         z.Einheit = c[4].toString();
@@ -63,7 +91,7 @@ Journal JournalLesen(data::Tdm_datenbank& dm, const Journalfilter& f) {
         j.gesamtMwSt += JournalMwSt(z.MwStProzent, z.Betrag);
         j.zeilen << std::move(z);
     }
-    std::stable_sort(j.zeilen.begin(), j.zeilen.end(), frueherImJournal);
+    inJournalordnung(j.zeilen);
     return j;
 }
 

@@ -11,6 +11,15 @@ namespace data {
 namespace {
 const QString kZeitformat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
+// Without TZ, the C library looks at /etc/localtime again (a system call) on
+// every local-time conversion, and lists convert tens of thousands of stored
+// times. Naming that same file keeps the zone and drops the calls; a zone the
+// user set stays.
+const bool kZoneBenannt = [] {
+    if (!qEnvironmentVariableIsSet("TZ")) qputenv("TZ", ":/etc/localtime");
+    return true;
+}();
+
 class SqliteDialect : public SqlDialect {
 public:
     QString name() const override { return QStringLiteral("sqlite"); }
