@@ -112,30 +112,39 @@ AbrechnungsReiter::AbrechnungsReiter(shell::Kasse& k, QWidget* eltern)
     haupt->addWidget(teiler);
 }
 
+QVBoxLayout* AbrechnungsReiter::bonliste(QGroupBox* gruppe, Bonlistenmodell* modell, const char* listenname,
+                                         QTableView*& grid, const char* gesamtname, QLineEdit*& gesamt,
+                                         const char* knopfname, std::optional<Bonzeile> (AbrechnungsReiter::*bon)() const) {
+    auto* g = new QVBoxLayout(gruppe);
+    grid = liste(modell, listenname, gruppe);
+    spaltenbreiten(grid, 3);
+    g->addWidget(grid, 1);
+    auto* summe = new QHBoxLayout;
+    summe->addWidget(new QLabel(QStringLiteral("Gesamt"), gruppe));
+    gesamt = betragsfeld(gesamtname, gruppe);
+    summe->addWidget(gesamt, 1);
+    g->addLayout(summe);
+    auto* knoepfe = new QHBoxLayout;
+    const QByteArray name(knopfname);
+    auto* vorschau = knopf(("btn_bonvorschau_" + name).constData(), QStringLiteral("BON Vorschau"), gruppe);
+    auto* drucken = knopf(("btn_bondrucken_" + name).constData(), QStringLiteral("BON drucken"), gruppe);
+    connect(vorschau, &QPushButton::clicked, this,
+            [this, bon] { shell::sicher(this, [this, bon] { bonAusgeben((this->*bon)(), true); }); });
+    connect(drucken, &QPushButton::clicked, this,
+            [this, bon] { shell::sicher(this, [this, bon] { bonAusgeben((this->*bon)(), false); }); });
+    knoepfe->addWidget(vorschau);
+    knoepfe->addWidget(drucken);
+    g->addLayout(knoepfe);
+    return g;
+}
+
 QWidget* AbrechnungsReiter::heuteBereich() {
     auto* w = new QWidget(this);
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     auto* gruppe = new QGroupBox(QStringLiteral("BON's heute "), w);
-    auto* g = new QVBoxLayout(gruppe);
-    m_grTagesbons = liste(m_tagesbons, "gr_tagesbons", gruppe);
-    spaltenbreiten(m_grTagesbons, 3);
-    g->addWidget(m_grTagesbons, 1);
-    auto* summe = new QHBoxLayout;
-    summe->addWidget(new QLabel(QStringLiteral("Gesamt"), gruppe));
-    m_gesamtHeute = betragsfeld("ed_gesamt_heute", gruppe);
-    summe->addWidget(m_gesamtHeute, 1);
-    g->addLayout(summe);
-    auto* knoepfe = new QHBoxLayout;
-    auto* vorschau = knopf("btn_bonvorschau_heute", QStringLiteral("BON Vorschau"), gruppe);
-    auto* drucken = knopf("btn_bondrucken_heute", QStringLiteral("BON drucken"), gruppe);
-    connect(vorschau, &QPushButton::clicked, this,
-            [this] { shell::sicher(this, [this] { bonAusgeben(aktuellerTagesbon(), true); }); });
-    connect(drucken, &QPushButton::clicked, this,
-            [this] { shell::sicher(this, [this] { bonAusgeben(aktuellerTagesbon(), false); }); });
-    knoepfe->addWidget(vorschau);
-    knoepfe->addWidget(drucken);
-    g->addLayout(knoepfe);
+    QVBoxLayout* g = bonliste(gruppe, m_tagesbons, "gr_tagesbons", m_grTagesbons, "ed_gesamt_heute", m_gesamtHeute, "heute",
+                              &AbrechnungsReiter::aktuellerTagesbon);
     m_heuteKnoepfe = new QHBoxLayout;
     g->addLayout(m_heuteKnoepfe);
     auto* bericht = knopf("btn_tagesabrechnung", QStringLiteral("Tagesabrechnung drucken"), gruppe);
@@ -211,25 +220,8 @@ QWidget* AbrechnungsReiter::detailBereich() {
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     auto* gruppe = new QGroupBox(QStringLiteral("BON's zu Tagesabrechnung"), w);
-    auto* g = new QVBoxLayout(gruppe);
-    m_grDetails = liste(m_details, "gr_tagesabrechnung_details", gruppe);
-    spaltenbreiten(m_grDetails, 3);
-    g->addWidget(m_grDetails, 1);
-    auto* summe = new QHBoxLayout;
-    summe->addWidget(new QLabel(QStringLiteral("Gesamt"), gruppe));
-    m_gesamtAbrechnung = betragsfeld("ed_gesamt_tagesabrechnung", gruppe);
-    summe->addWidget(m_gesamtAbrechnung, 1);
-    g->addLayout(summe);
-    auto* knoepfe = new QHBoxLayout;
-    auto* vorschau = knopf("btn_bonvorschau_abrechnung", QStringLiteral("BON Vorschau"), gruppe);
-    auto* drucken = knopf("btn_bondrucken_abrechnung", QStringLiteral("BON drucken"), gruppe);
-    connect(vorschau, &QPushButton::clicked, this,
-            [this] { shell::sicher(this, [this] { bonAusgeben(aktuellerAbrechnungsbon(), true); }); });
-    connect(drucken, &QPushButton::clicked, this,
-            [this] { shell::sicher(this, [this] { bonAusgeben(aktuellerAbrechnungsbon(), false); }); });
-    knoepfe->addWidget(vorschau);
-    knoepfe->addWidget(drucken);
-    g->addLayout(knoepfe);
+    QVBoxLayout* g = bonliste(gruppe, m_details, "gr_tagesabrechnung_details", m_grDetails, "ed_gesamt_tagesabrechnung",
+                              m_gesamtAbrechnung, "abrechnung", &AbrechnungsReiter::aktuellerAbrechnungsbon);
     auto* bericht = knopf("btn_tagesabrechnung_w", QStringLiteral("Tagesabrechnung wiederholen"), gruppe);
     connect(bericht, &QPushButton::clicked, this,
             [this] { shell::sicher(this, [this] { btn_tagesabrechnung_wClick(); }); });

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QDateEdit;
+class QGroupBox;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
@@ -52,6 +53,11 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // A list of receipts with its total and the preview / print buttons ("btn_bonvorschau_" / "btn_bondrucken_"
+    // + `knopfname`); `bon` is the receipt selected in it. Returns the group's layout for what follows.
+    QVBoxLayout* bonliste(QGroupBox* gruppe, Bonlistenmodell* modell, const char* listenname, QTableView*& grid,
+                          const char* gesamtname, QLineEdit*& gesamt, const char* knopfname,
+                          std::optional<Bonzeile> (AbrechnungsReiter::*bon)() const);
     QWidget* heuteBereich();
     QWidget* abrechnungsBereich();
     QWidget* detailBereich();

@@ -22,10 +22,6 @@ namespace shell {
 
 namespace {
 
-Reiterfabrik leer(const char* name, const char* titel, bool nurVerwaltung = true) {
-    return [=](Kasse&) { return new Reiter(QLatin1String(name), QString::fromUtf8(titel), nurVerwaltung); };
-}
-
 // The settings tab: the settings pages as inner tabs.
 class EinstellungenReiter : public Reiter {
 public:
