@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
 #include "data/Verbindung.h"
@@ -65,6 +66,15 @@ void aufDemServer(const QString& vorlage, const QString& sql) {
 }
 } // namespace
 
+void aufDenStandBringen(const QString& adresse) {
+    static QSet<QString> erledigt;
+    if (erledigt.contains(adresse)) return;
+    data::Tdm_datenbank dm(QStringLiteral("bench_stand"));
+    dm.HauptdatenbankOeffnen(adresse);
+    dm.SchemaAktualisieren();
+    erledigt.insert(adresse);
+}
+
 PgKopie::PgKopie() : m_vorlage(QString::fromLocal8Bit(qgetenv("ORVENPOS_BENCH_PG")).trimmed()) {
     if (m_vorlage.isEmpty()) {
         std::fprintf(stderr, "ORVENPOS_BENCH_PG fehlt: bash scripts/bench.sh lädt den großen Laden in PostgreSQL.\n");
@@ -73,6 +83,7 @@ PgKopie::PgKopie() : m_vorlage(QString::fromLocal8Bit(qgetenv("ORVENPOS_BENCH_PG
     static int n = 0;
     m_name = QStringLiteral("bench_kopie_%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
     const QString vorlage = QUrl(m_vorlage).path().mid(1);
+    aufDenStandBringen(m_vorlage);
     aufDemServer(m_vorlage, QStringLiteral("create database %1 template %2").arg(m_name, vorlage));
     QUrl u(m_vorlage);
     u.setPath(QLatin1Char('/') + m_name);
@@ -103,6 +114,7 @@ BenchLaden::BenchLaden(Art art, bool kopie) {
             std::exit(2);
         }
         m_name = QStringLiteral("gross");
+        aufDenStandBringen(m_hauptdatei);
         if (kopie) {
             const QString ziel = QDir(m_ordner.path()).filePath(QStringLiteral("ZumoVarelo.db"));
             if (!QFile::copy(m_hauptdatei, ziel)) throw Fehler(QStringLiteral("Kopie fehlgeschlagen: ") + ziel);

@@ -10,6 +10,11 @@ namespace data {
 class Tdm_datenbank;
 }
 
+// The generated shop (a file or a server address) may be older than this
+// version: it gets this version's tables and indexes once per process, as at a
+// register's start, before anything copies it.
+void aufDenStandBringen(const QString& adresse);
+
 // The large shop loaded into PostgreSQL: $ORVENPOS_BENCH_PG names the server
 // database holding it (bash scripts/bench.sh loads it once). Benchmarks that
 // write get a copy the server makes from it; the copy is dropped at the end.

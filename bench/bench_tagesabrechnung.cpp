@@ -50,6 +50,7 @@ QString grosserLaden() {
                              "(bash scripts/bench.sh macht das).\n");
         std::exit(2);
     }
+    aufDenStandBringen(d);
     return d;
 }
 

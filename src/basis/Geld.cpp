@@ -3,11 +3,24 @@
 #include "basis/Regional.h"
 
 #include <cmath>
+#include <limits>
 
 namespace basis {
 
 qint64 rundenHalbGerade(__int128 zaehler, __int128 nenner) {
     if (nenner < 0) zaehler = -zaehler, nenner = -nenner;
+    // Nearly always both fit in 64 bits, where the processor divides them itself;
+    // the 128-bit division is a library call many times slower (lists add up
+    // tens of thousands of amounts).
+    if (nenner < (__int128(1) << 62) && zaehler >= std::numeric_limits<qint64>::min() &&
+        zaehler <= std::numeric_limits<qint64>::max()) {
+        const qint64 z = qint64(zaehler), n = qint64(nenner);
+        qint64 q = z / n;
+        const qint64 r = z % n;
+        const qint64 doppelt = 2 * (r < 0 ? -r : r);
+        if (doppelt > n || (doppelt == n && q % 2 != 0)) q += r < 0 ? -1 : 1;
+        return q;
+    }
     __int128 q = zaehler / nenner;
     __int128 r = zaehler % nenner; // same sign as zaehler
     const __int128 doppelt = 2 * (r < 0 ? -r : r);

@@ -4,6 +4,10 @@
 
 #include <QHash>
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 #include <algorithm>
 #include <numeric>
 
@@ -13,45 +17,110 @@ namespace closing {
 
 namespace {
 
-// Only what the grid, the totals and the report show, in the stored order: VAT
-// rate, exhibitor, article, info text, time. Left joins: a sale stays in the
-// journal when its article is deleted later (it shows its number).
+// Only what the grid, the totals and the report show. A left join: a sale stays
+// in the journal when its article is deleted later (it shows its number). The
+// exhibitors' names come from memory: there are few of them.
 const QString kJournalSql = QStringLiteral(
-    "select coalesce(g.Name_AG, ''), b.Erfassung, b.Artikel, coalesce(a.Name_AR, b.Artikel), a.Einheit, "
+    "select a.Artikelgruppe, b.Erfassung, b.Artikel, coalesce(a.Name_AR, b.Artikel), a.Einheit, "
     "coalesce(b.Zusatztext1, ''), b.Menge, b.Preis, b.Rabatt, b.MwStProzent, b.Barverkauf_nr "
     "from Barverkaeufe b left join Artikelstamm a %1 on a.Artikel = b.Artikel "
-    "left join Artikelgruppen g on g.Artikelgruppe = a.Artikelgruppe "
     "where b.Firma = ? and b.Kassa = ? and b.Erfassung >= ? and b.Erfassung < ?%2");
 
-// The stored order, sorted here rather than by the database: the server sorts
-// text by its own collation, and a month's rows sort faster in memory. The
-// exhibitors are few: they are ranked once, so most comparisons are of numbers.
-void inJournalordnung(QVector<Journalzeile>& zeilen) {
-    QHash<QString, int> rang;
-    for (const Journalzeile& z : zeilen) rang.insert(z.Name_AG, 0);
-    QStringList namen = rang.keys();
-    std::sort(namen.begin(), namen.end(), [](const QString& a, const QString& b) { return QString::compare(a, b) < 0; });
-    for (int i = 0; i < namen.size(); ++i) rang[namen.at(i)] = i;
-    struct Schluessel {
-        qint64 mwst;
-        int aussteller, zeile;
+// Texts that repeat on many rows (the units), made once and shared:
+// looked up by their bytes, without copying them.
+class Textvorrat {
+public:
+    int nummer(QByteArrayView roh) {
+        const std::string_view schluessel(roh.data(), size_t(roh.size()));
+        if (const auto it = m_nummer.find(schluessel); it != m_nummer.end()) return it->second;
+        m_texte << QString::fromUtf8(roh);
+        return m_nummer.emplace(schluessel, int(m_texte.size() - 1)).first->second;
+    }
+    const QString& text(int nummer) const { return m_texte.at(nummer); }
+    const QStringList& texte() const { return m_texte; }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    QVector<Schluessel> s;
-    s.reserve(zeilen.size());
-    for (int i = 0; i < zeilen.size(); ++i)
-        s.push_back({zeilen.at(i).MwStProzent.wert(), rang.value(zeilen.at(i).Name_AG), i});
-    std::stable_sort(s.begin(), s.end(), [&zeilen](const Schluessel& x, const Schluessel& y) {
-        if (x.mwst != y.mwst) return x.mwst < y.mwst;
-        if (x.aussteller != y.aussteller) return x.aussteller < y.aussteller;
-        const Journalzeile &a = zeilen.at(x.zeile), &b = zeilen.at(y.zeile);
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_nummer;
+    QStringList m_texte;
+};
+
+// The exhibitors (article groups) by number with their rank in name order;
+// equal names share a rank. A position whose article or group is gone has no
+// exhibitor: an empty name, first.
+struct Ausstellerliste {
+    QHash<qint64, int> nummer; // group → index
+    QStringList namen{QString()};
+    QVector<int> rang{0};
+
+    explicit Ausstellerliste(data::Verbindung& v) {
+        v.jedeZeile(QStringLiteral("select Artikelgruppe, coalesce(Name_AG, '') from Artikelgruppen"), {},
+                    [this](const QVariantList& z) {
+                        nummer.insert(z.at(0).toLongLong(), int(namen.size()));
+                        namen << z.at(1).toString();
+                    });
+        QVector<int> folge(namen.size());
+        std::iota(folge.begin(), folge.end(), 0);
+        std::sort(folge.begin(), folge.end(),
+                  [this](int a, int b) { return QString::compare(namen.at(a), namen.at(b)) < 0; });
+        rang.resize(namen.size());
+        for (int i = 0, r = 0; i < folge.size(); ++i) {
+            if (i > 0 && namen.at(folge.at(i)) != namen.at(folge.at(i - 1))) ++r;
+            rang[folge.at(i)] = r;
+        }
+    }
+    int index(const data::Cursor& c, int spalte) const { return c.istNull(spalte) ? 0 : nummer.value(c.ganz(spalte), 0); }
+};
+
+// The stored order (VAT rate, exhibitor, article name, info text, time), sorted
+// here rather than by the database: the server sorts text by its own collation,
+// and a month's rows sort faster in memory. VAT rates and exhibitors are few:
+// the rows are first put into their buckets by those two, and only within a
+// bucket are names compared.
+void inJournalordnung(QVector<Journalzeile>& zeilen, const QVector<int>& ausstellerRang) {
+    QVector<qint64> saetze;
+    for (const Journalzeile& z : zeilen)
+        if (!saetze.contains(z.MwStProzent.wert())) saetze << z.MwStProzent.wert();
+    std::sort(saetze.begin(), saetze.end());
+    const int raenge = ausstellerRang.isEmpty() ? 1 : *std::max_element(ausstellerRang.begin(), ausstellerRang.end()) + 1;
+    QVector<int> eimer(zeilen.size());
+    QVector<int> anfang(saetze.size() * raenge + 1, 0);
+    for (int i = 0; i < zeilen.size(); ++i) {
+        const int satz = int(std::lower_bound(saetze.begin(), saetze.end(), zeilen.at(i).MwStProzent.wert()) - saetze.begin());
+        eimer[i] = satz * raenge + ausstellerRang.at(i);
+        ++anfang[eimer[i] + 1];
+    }
+    std::partial_sum(anfang.begin(), anfang.end(), anfang.begin());
+    QVector<int> folge(zeilen.size());
+    QVector<int> frei = anfang;
+    for (int i = 0; i < zeilen.size(); ++i) folge[frei[eimer[i]]++] = i;
+    auto vorher = [&zeilen](int x, int y) {
+        const Journalzeile &a = zeilen.at(x), &b = zeilen.at(y);
         if (const int c = QString::compare(a.Name_AR, b.Name_AR)) return c < 0;
-        if (const int c = QString::compare(a.Zusatztext1, b.Zusatztext1)) return c < 0;
-        return a.Erfassung < b.Erfassung;
-    });
-    QVector<Journalzeile> sortiert;
-    sortiert.reserve(zeilen.size());
-    for (const Schluessel& k : s) sortiert.push_back(std::move(zeilen[k.zeile]));
-    zeilen = std::move(sortiert);
+        if (!a.Zusatztext1.isEmpty() || !b.Zusatztext1.isEmpty())
+            if (const int c = QString::compare(a.Zusatztext1, b.Zusatztext1)) return c < 0;
+        if (a.Erfassung != b.Erfassung) return a.Erfassung < b.Erfassung;
+        return x < y;
+    };
+    for (int e = 0; e + 1 < anfang.size(); ++e) std::sort(folge.begin() + anfang[e], folge.begin() + anfang[e + 1], vorher);
+    // In place, cycle by cycle: a second copy of a month's rows would cost more
+    // in fresh memory than the moves.
+    for (int k = 0; k < folge.size(); ++k) {
+        if (folge[k] == k) continue;
+        Journalzeile erste = std::move(zeilen[k]);
+        int j = k;
+        while (folge[j] != k) {
+            const int von = folge[j];
+            zeilen[j] = std::move(zeilen[von]);
+            folge[j] = j;
+            j = von;
+        }
+        zeilen[j] = std::move(erste);
+        folge[j] = j;
+    }
 }
 
 } // namespace
@@ -70,28 +139,28 @@ Journal JournalLesen(data::Tdm_datenbank& dm, const Journalfilter& f) {
         kJournalSql.arg(d.indexHinweis(QStringLiteral("ix_artikelstamm_journal")),
                         f.gruppe != -1 ? QStringLiteral(" and a.Artikelgruppe = ?") : QString()),
         werte);
-    // Rows arrive in time order and a receipt's positions share their time:
-    // each distinct time is converted once.
-    QVariant letzteRoh;
-    QDateTime letzteZeit;
+    const Ausstellerliste aussteller(dm.haupt());
+    Textvorrat einheiten;
+    QVector<int> ausstellerRang;
     while (c.naechste()) {
         Journalzeile z;
-        z.Name_AG = c[0].toString();
-        if (c[1] != letzteRoh) letzteRoh = c[1], letzteZeit = d.zeitLesen(letzteRoh);
-        z.Erfassung = letzteZeit;
-        z.Artikel = c[2].toString();
-        z.Name_AR = c[3].toString();
-        z.Einheit = c[4].toString();
-        z.Zusatztext1 = c[5].toString();
-        z.Menge = Menge::ausDouble(c[6].toDouble());
-        z.Betrag = PositionsBetrag(z.Menge, Geld::ausDouble(c[7].toDouble()), Prozent::ausDouble(c[8].toDouble()));
-        z.MwStProzent = Prozent::ausDouble(c[9].toDouble());
-        z.Barverkauf_nr = c[10].toInt();
+        const int ag = aussteller.index(c, 0);
+        z.Name_AG = aussteller.namen.at(ag);
+        z.Artikel = c.text(2);
+        z.Name_AR = c.text(3);
+        if (!c.istNull(4)) z.Einheit = einheiten.text(einheiten.nummer(c.utf8(4)));
+        z.Zusatztext1 = c.text(5);
+        z.Erfassung = c.zeit(1);
+        z.Menge = Menge::ausDouble(c.zahl(6));
+        z.Betrag = PositionsBetrag(z.Menge, Geld::ausDouble(c.zahl(7)), Prozent::ausDouble(c.zahl(8)));
+        z.MwStProzent = Prozent::ausDouble(c.zahl(9));
+        z.Barverkauf_nr = int(c.ganz(10));
         j.gesamt += z.Betrag;
         j.gesamtMwSt += JournalMwSt(z.MwStProzent, z.Betrag);
         j.zeilen << std::move(z);
+        ausstellerRang << aussteller.rang.at(ag);
     }
-    inJournalordnung(j.zeilen);
+    inJournalordnung(j.zeilen, ausstellerRang);
     return j;
 }
 

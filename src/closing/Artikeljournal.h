@@ -31,6 +31,10 @@ struct Journalzeile {
     int Barverkauf_nr = 0;
 };
 
+} // namespace closing
+Q_DECLARE_TYPEINFO(closing::Journalzeile, Q_RELOCATABLE_TYPE);
+namespace closing {
+
 // The journal's columns, in the grid's order.
 enum class Journalspalte { Aussteller, Erfassung, Artikel, Bezeichnung, Info, Menge, Betrag, MwSt, Nr };
 constexpr int kJournalspalten = 9;

@@ -169,12 +169,14 @@ const Index kIndizes[] = {
     // index, so the planner never walks the company's rows instead.
     {"ix_barverkaeufe_beleg", "Barverkaeufe", "Barverkauf_nr, Periode_bv, Firma"},
     // One register's rows: the open ones (in time order; only they are in the index, so the
-    // closing takes them out of it), those of a closing, those of a period (the journal). Each
-    // leads with every column its statements fix, so the planner takes it also in a database
-    // that has never been analysed.
+    // closing takes them out of it), those of a closing, those of a period. Each leads with
+    // every column its statements fix, so the planner takes it also in a database that has
+    // never been analysed. The period's index also holds what the article journal shows of a
+    // position: a month's journal need not read fifty thousand wide rows.
     {"ix_barverkaeufe_kasse_offen", "Barverkaeufe", "Firma, Kassa, Status, Erfassung", "Status = 0"},
     {"ix_barverkaeufe_kasse_abrechnung", "Barverkaeufe", "Firma, Kassa, Tagesabrechnung"},
-    {"ix_barverkaeufe_kassenzeit", "Barverkaeufe", "Firma, Kassa, Erfassung"},
+    {"ix_barverkaeufe_kassenzeit_journal", "Barverkaeufe",
+     "Firma, Kassa, Erfassung, Artikel, Zusatztext1, Menge, Preis, Rabatt, MwStProzent, Barverkauf_nr"},
     {"ix_barverkaeufe_abrnr", "Barverkaeufe", "Firma, TagesabrechnungNummer"},
     {"ix_kassenbuch_id", "Kassenbuch", "Firma, ID_Kassenbuch"},
     {"ix_kassenbuch_datum", "Kassenbuch", "Firma, Datum"},
@@ -217,7 +219,7 @@ QList<Tabelle> abrechnungstabellen() {
 const char* const kAlteIndizes[] = {"ix_barverkaeufe_nr",          "ix_barverkaeufe_offen",     "ix_barverkaeufe_abrechnung",
                                     "ix_barverkaeufe_erfassung",   "ix_bvverschieben_id",       "ix_bvverschieben_nr",
                                     "ix_bvverschieben_abrechnung", "ix_tagesabrechnungen_zeit", "ix_tabsummen_zeit",
-                                    "ix_tabaussteller_zeit"};
+                                    "ix_tabaussteller_zeit",       "ix_barverkaeufe_kassenzeit"};
 
 bool indexVorhanden(Verbindung& db, const QString& name) {
     if (db.dialekt().name() == QLatin1String("sqlite"))

@@ -104,6 +104,15 @@ struct Anweisung {
     std::optional<QSqlQuery> q;
     bool direkt = false; // sent as text on each run, not prepared
     QVariantList zeile; // current row while stepping
+    bool gefuellt = false; // zeile holds the current row
+    QList<QByteArray> utf8Puffer; // PostgreSQL: texts handed out as UTF-8
+    const SqlDialect* dialekt = nullptr;
+    struct Zeitspeicher {
+        QByteArray roh;
+        QDateTime wert;
+        bool gelesen = false;
+    };
+    QList<Zeitspeicher> zeiten; // SQLite: the last time read per column
     bool laeuft = false;
 
     ~Anweisung() {
@@ -184,11 +193,20 @@ struct Anweisung {
     }
 
     bool naechste() {
+        if (!schritt()) return false;
+        fuellen();
+        return true;
+    }
+
+    // Steps to the next row; on SQLite its values stay in the statement until
+    // asked for, by column and type or as a whole row (fuellen).
+    bool schritt() {
         if (q) {
             if (!q->next()) return false;
             const int n = int(spalten->size());
             zeile.resize(n);
             for (int i = 0; i < n; ++i) zeile[i] = q->value(i);
+            gefuellt = true;
             return true;
         }
         const int rc = sqlite3_step(st);
@@ -198,23 +216,63 @@ struct Anweisung {
             zuruecksetzen();
             throw f;
         }
-        const int n = sqlite3_column_count(st);
-        zeile.resize(n);
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: zeile[i] = QVariant(qlonglong(sqlite3_column_int64(st, i))); break;
-            case SQLITE_FLOAT: zeile[i] = QVariant(sqlite3_column_double(st, i)); break;
-            case SQLITE_NULL: zeile[i] = QVariant(); break;
-            case SQLITE_BLOB:
-                zeile[i] = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
-                break;
-            default:
-                zeile[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                             sqlite3_column_bytes(st, i));
-            }
-        }
+        gefuellt = false;
         return true;
     }
+
+    void fuellen() {
+        if (gefuellt) return;
+        const int n = sqlite3_column_count(st);
+        zeile.resize(n);
+        for (int i = 0; i < n; ++i) zeile[i] = wert(i);
+        gefuellt = true;
+    }
+
+    QVariant wert(int i) const {
+        if (q) return zeile.at(i);
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+        case SQLITE_NULL: return QVariant();
+        case SQLITE_BLOB: {
+            const auto* b = static_cast<const char*>(sqlite3_column_blob(st, i)); // before its size
+            return QByteArray(b, sqlite3_column_bytes(st, i));
+        }
+        default: return text(i);
+        }
+    }
+
+    QString text(int i) const {
+        if (q) return zeile.at(i).toString();
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i)); // before its size
+        return QString::fromUtf8(t, sqlite3_column_bytes(st, i));
+    }
+    QByteArrayView utf8(int i) {
+        if (q) {
+            if (utf8Puffer.size() <= i) utf8Puffer.resize(i + 1);
+            return utf8Puffer[i] = zeile.at(i).toString().toUtf8();
+        }
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i)); // before its size
+        return QByteArrayView(t, sqlite3_column_bytes(st, i));
+    }
+    // Rows of a list often share their time (a receipt's positions): each
+    // distinct stored value is converted once.
+    QDateTime zeit(int i) {
+        if (q) return dialekt->zeitLesen(zeile.at(i));
+        if (zeiten.size() <= i) zeiten.resize(i + 1);
+        Zeitspeicher& z = zeiten[i];
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i)); // before its size
+        const QByteArrayView roh(t, t ? sqlite3_column_bytes(st, i) : -1);
+        if (!z.gelesen || roh != z.roh || roh.isNull() != z.roh.isNull()) {
+            z.roh = roh.isNull() ? QByteArray() : roh.toByteArray();
+            z.wert = dialekt->zeitLesen(wert(i));
+            z.gelesen = true;
+        }
+        return z.wert;
+    }
+    double zahl(int i) const { return q ? zeile.at(i).toDouble() : sqlite3_column_double(st, i); }
+    qint64 ganz(int i) const { return q ? zeile.at(i).toLongLong() : sqlite3_column_int64(st, i); }
+    bool istNull(int i) const { return q ? zeile.at(i).isNull() : sqlite3_column_type(st, i) == SQLITE_NULL; }
 
     // A statement without rows: runs it to the end; returns the changed rows.
     int bisZumEnde() {
@@ -268,9 +326,22 @@ Cursor::Cursor(std::unique_ptr<Anweisung> a) : m_a(std::move(a)) {}
 Cursor::Cursor(Cursor&&) noexcept = default;
 Cursor& Cursor::operator=(Cursor&&) noexcept = default;
 Cursor::~Cursor() = default;
-bool Cursor::naechste() { return m_a->naechste(); }
-const QVariant& Cursor::operator[](int i) const { return m_a->zeile.at(i); }
-Zeile Cursor::zeile() const { return Zeile(m_a->spalten, m_a->zeile); }
+bool Cursor::naechste() { return m_a->schritt(); }
+const QVariant& Cursor::operator[](int i) const {
+    m_a->fuellen();
+    return m_a->zeile.at(i);
+}
+Zeile Cursor::zeile() const {
+    m_a->fuellen();
+    return Zeile(m_a->spalten, m_a->zeile);
+}
+QVariant Cursor::wert(int i) const { return m_a->wert(i); }
+QString Cursor::text(int i) const { return m_a->text(i); }
+QDateTime Cursor::zeit(int i) const { return m_a->zeit(i); }
+QByteArrayView Cursor::utf8(int i) const { return m_a->utf8(i); }
+double Cursor::zahl(int i) const { return m_a->zahl(i); }
+qint64 Cursor::ganz(int i) const { return m_a->ganz(i); }
+bool Cursor::istNull(int i) const { return m_a->istNull(i); }
 const QStringList& Cursor::spalten() const { return *m_a->spalten; }
 
 Verbindung::Verbindung(const QString& name)
@@ -505,6 +576,7 @@ Cursor Verbindung::cursor(const QString& sql, const QVariantList& werte) {
         std::unique_ptr<Anweisung> a = neu(sql, false);
         a->binden(werte, *m_dialekt);
         a->starten();
+        a->dialekt = m_dialekt.get();
         return Cursor(std::move(a));
     });
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QAnyStringView>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -47,6 +48,17 @@ public:
     bool naechste();
     const QVariant& operator[](int i) const;
     Zeile zeile() const;
+    // One value of the current row by type, without a QVariant: long lists
+    // read faster. A NULL reads as an empty text or zero.
+    QVariant wert(int i) const;
+    QString text(int i) const;
+    // A stored date-time; equal values in a row are converted once.
+    QDateTime zeit(int i) const;
+    // The text's UTF-8 bytes, valid until the next row.
+    QByteArrayView utf8(int i) const;
+    double zahl(int i) const;
+    qint64 ganz(int i) const;
+    bool istNull(int i) const;
     const QStringList& spalten() const;
 
 private:

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace basis;
 
 TEST(Geld, RundetEinmalAufDenWahrenWertHalbeZurGeradenZahl) {
@@ -15,6 +17,23 @@ TEST(Geld, RundetEinmalAufDenWahrenWertHalbeZurGeradenZahl) {
     };
     for (const auto& f : faelle)
         EXPECT_EQ(rundenHalbGerade(f.zaehler, f.nenner), f.ergebnis) << f.zaehler << "/" << f.nenner;
+    // Beyond 64 bits on the way, and at its edges.
+    const __int128 gross = (__int128(1) << 63) * 5, halb = 1 << 19, nenner = 1 << 20;
+    const qint64 kern = qint64(5) << 43;
+    const struct {
+        __int128 zaehler, nenner;
+        qint64 ergebnis;
+    } breit[] = {
+        {gross + halb, nenner, kern},                   // a half: to the even value
+        {gross + nenner + halb, nenner, kern + 2},      // a half: up to the even value
+        {-(gross + halb), nenner, -kern},
+        {gross + halb + 1, nenner, kern + 1},
+        {std::numeric_limits<qint64>::min(), 2, std::numeric_limits<qint64>::min() / 2},
+        {std::numeric_limits<qint64>::max(), __int128(1) << 62, 2},
+        {3, __int128(1) << 62, 0},
+    };
+    for (const auto& f : breit)
+        EXPECT_EQ(rundenHalbGerade(f.zaehler, f.nenner), f.ergebnis) << qint64(f.zaehler >> 64) << ":" << qint64(f.zaehler);
 }
 
 TEST(Geld, PositionsbetragUndMehrwertsteuer) {

@@ -43,6 +43,47 @@ struct Datenbank : ::testing::Test {
 
 } // namespace
 
+// Long lists read their values by type; the row as a whole stays readable too.
+TEST_F(Datenbank, CursorLiestWerteNachTyp) {
+    verkaufszeile(1, 7);
+    verkaufszeile(2, 7);
+    verkaufszeile(3, 8);
+    sql("update Barverkaeufe set Erfassung = '2026-01-01 10:00:05', Zusatztext1 = 'Größe 42', Menge = -1.5, "
+        "Benutzerdatum = '2026-01-02 08:00:00' where ID_Barverkaufspositionen = 3");
+    sql("update Barverkaeufe set Zusatztext1 = null where ID_Barverkaufspositionen = 2");
+    Cursor c = dm.haupt().cursor(QStringLiteral("select Erfassung, Zusatztext1, Menge, Barverkauf_nr, Benutzerdatum "
+                                                "from Barverkaeufe order by ID_Barverkaufspositionen"));
+    const QDateTime zehn(QDate(2026, 1, 1), QTime(10, 0));
+    const struct {
+        QDateTime erfassung;
+        QString zusatz;
+        bool zusatzNull;
+        double menge;
+        qint64 nr;
+        QDateTime benutzerdatum;
+    } erwartet[] = {
+        {zehn, QString(), false, 1, 7, {}},
+        {zehn, QString(), true, 1, 7, {}},
+        {zehn.addSecs(5), QStringLiteral("Größe 42"), false, -1.5, 8, QDateTime(QDate(2026, 1, 2), QTime(8, 0))},
+    };
+    for (const auto& e : erwartet) {
+        ASSERT_TRUE(c.naechste());
+        EXPECT_EQ(c.zeit(0), e.erfassung);
+        EXPECT_EQ(c.text(1), e.zusatz);
+        EXPECT_EQ(c.istNull(1), e.zusatzNull);
+        EXPECT_EQ(c.utf8(1), e.zusatz.toUtf8());
+        EXPECT_EQ(c.zahl(2), e.menge);
+        EXPECT_EQ(c.ganz(3), e.nr);
+        EXPECT_EQ(c.zeit(4), e.benutzerdatum);
+        EXPECT_EQ(c.istNull(4), !e.benutzerdatum.isValid());
+        // the same values through the row
+        EXPECT_EQ(dm.dialekt().zeitLesen(c[0]), e.erfassung);
+        EXPECT_EQ(c.zeile()[3].toLongLong(), e.nr);
+        EXPECT_EQ(c.wert(2).toDouble(), e.menge);
+    }
+    EXPECT_FALSE(c.naechste());
+}
+
 TEST_F(Datenbank, NummernSindMaximumPlusEinsUndBeginnenBeiEins) {
     EXPECT_EQ(dm.NaechsteBarverkaufNr(), 1);
     EXPECT_EQ(dm.NeueBarverkaufspositionID(), 1);

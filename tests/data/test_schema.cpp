@@ -163,10 +163,11 @@ TEST(Schema, AbrechnungUndJournalLesenUeberIhreIndizes) {
         {"select Barverkauf_nr from Barverkaeufe where Firma = 1 and Kassa = 1 and "
          "Tagesabrechnung = '2026-01-01 18:00:00' and Status >= 1 group by Firma, Kassa, Periode_bv, Barverkauf_nr",
          "ix_barverkaeufe_kasse_abrechnung"},
-        {"select b.Menge from Barverkaeufe b left join Artikelstamm a on a.Artikel = b.Artikel left join Artikelgruppen g "
-         "on g.Artikelgruppe = a.Artikelgruppe where b.Firma = 1 and b.Kassa = 1 and b.Erfassung >= '2026-01-01 00:00:00' "
-         "and b.Erfassung < '2026-02-01 00:00:00'",
-         "ix_barverkaeufe_kassenzeit"},
+        // the journal reads its positions from the index alone
+        {"select a.Artikelgruppe, b.Erfassung, b.Artikel, a.Name_AR, a.Einheit, b.Zusatztext1, b.Menge, b.Preis, "
+         "b.Rabatt, b.MwStProzent, b.Barverkauf_nr from Barverkaeufe b left join Artikelstamm a on a.Artikel = b.Artikel "
+         "where b.Firma = 1 and b.Kassa = 1 and b.Erfassung >= '2026-01-01 00:00:00' and b.Erfassung < '2026-02-01 00:00:00'",
+         "COVERING INDEX ix_barverkaeufe_kassenzeit_journal"},
         {"select s.Brutto from Tagesabrechnungen t join TagesabrechnungSummen s on s.Firma = t.Firma and s.Kassa = t.Kassa "
          "and s.Tagesabrechnung = t.Tagesabrechnung where t.Firma = 1 and t.Kassa between 1 and 1 and "
          "t.Tagesabrechnung >= '2026-01-01' and t.Tagesabrechnung < '2027-01-01'",
@@ -195,15 +196,18 @@ TEST(Schema, IndizesWerdenNachgezogenUndUngenutzteEntfernt) {
     Tdm_datenbank dm;
     dm.HauptdatenbankOeffnen(u.hauptdatei());
     // As the previous version left them.
-    dm.haupt().ausfuehren("drop index ix_barverkaeufe_kassenzeit");
+    dm.haupt().ausfuehren("drop index ix_barverkaeufe_kassenzeit_journal");
     dm.haupt().ausfuehren("drop index ix_barverkaeufe_kasse_offen");
     dm.haupt().ausfuehren("create index ix_barverkaeufe_offen on Barverkaeufe (Kassa, Status)");
     dm.haupt().ausfuehren("create index ix_barverkaeufe_erfassung on Barverkaeufe (Erfassung)");
+    dm.haupt().ausfuehren("create index ix_barverkaeufe_kassenzeit on Barverkaeufe (Firma, Kassa, Erfassung)");
     EXPECT_EQ(dm.SchemaAktualisieren(),
               (QStringList{"CREATE INDEX ix_barverkaeufe_kasse_offen ON Barverkaeufe (Firma, Kassa, Status, Erfassung) "
                            "WHERE Status = 0",
-                           "CREATE INDEX ix_barverkaeufe_kassenzeit ON Barverkaeufe (Firma, Kassa, Erfassung)",
-                           "DROP INDEX ix_barverkaeufe_offen", "DROP INDEX ix_barverkaeufe_erfassung"}));
+                           "CREATE INDEX ix_barverkaeufe_kassenzeit_journal ON Barverkaeufe (Firma, Kassa, Erfassung, "
+                           "Artikel, Zusatztext1, Menge, Preis, Rabatt, MwStProzent, Barverkauf_nr)",
+                           "DROP INDEX ix_barverkaeufe_offen", "DROP INDEX ix_barverkaeufe_erfassung",
+                           "DROP INDEX ix_barverkaeufe_kassenzeit"}));
     EXPECT_TRUE(dm.SchemaAktualisieren().isEmpty());
     EXPECT_EQ(wert(dm, "select count(*) from sqlite_master where type = 'index' and name like 'ix_bvverschieben%'").toInt(), 0);
 }
