@@ -406,9 +406,16 @@ QStringList Schema::aktualisieren(Verbindung& db) {
     for (const Tabelle& tabelle : abrechnungstabellen())
         if (!db.tabelleVorhanden(tabelle.name)) ausfuehren(db, createTable(tabelle, d), &gelaufen);
     // The indexes of this version, and none that nothing uses.
+    QStringList neueIndizes;
     for (const Index& i : kIndizes)
-        if (db.tabelleVorhanden(QLatin1String(i.tabelle)) && !indexVorhanden(db, QLatin1String(i.name)))
+        if (db.tabelleVorhanden(QLatin1String(i.tabelle)) && !indexVorhanden(db, QLatin1String(i.name))) {
             ausfuehren(db, indexAnweisung(i), &gelaufen);
+            neueIndizes << QLatin1String(i.name);
+        }
+    // In a database with statistics, SQLite's planner takes a new index without them
+    // for a very selective one and walks a register's whole history through it.
+    if (d.name() == QLatin1String("sqlite") && db.tabelleVorhanden(QStringLiteral("sqlite_stat1")))
+        for (const QString& i : neueIndizes) ausfuehren(db, QStringLiteral("ANALYZE ") + i, &gelaufen);
     for (const char* alt : kAlteIndizes)
         if (indexVorhanden(db, QLatin1String(alt))) ausfuehren(db, QStringLiteral("DROP INDEX ") + QLatin1String(alt), &gelaufen);
     t.commit();

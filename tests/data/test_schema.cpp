@@ -210,6 +210,16 @@ TEST(Schema, IndizesWerdenNachgezogenUndUngenutzteEntfernt) {
                            "DROP INDEX ix_barverkaeufe_kassenzeit"}));
     EXPECT_TRUE(dm.SchemaAktualisieren().isEmpty());
     EXPECT_EQ(wert(dm, "select count(*) from sqlite_master where type = 'index' and name like 'ix_bvverschieben%'").toInt(), 0);
+
+    // A database with statistics gets them for a new index as well.
+    dm.haupt().ausfuehren("insert into Barverkaeufe (ID_Barverkaufspositionen, Firma, Kassa, Erfassung, Tagesabrechnung) "
+                          "values (1, 1, 1, '2026-01-01 10:00:00', '1899-12-30 00:00:00')");
+    dm.haupt().ausfuehren("ANALYZE");
+    dm.haupt().ausfuehren("drop index ix_barverkaeufe_kassenzeit_journal");
+    const QStringList gelaufen = dm.SchemaAktualisieren();
+    ASSERT_EQ(gelaufen.size(), 2);
+    EXPECT_EQ(gelaufen.at(1), "ANALYZE ix_barverkaeufe_kassenzeit_journal");
+    EXPECT_EQ(wert(dm, "select count(*) from sqlite_stat1 where idx = 'ix_barverkaeufe_kassenzeit_journal'").toInt(), 1);
 }
 
 TEST(Schema, AlteDatenbankWirdErgaenztOhneDatenverlust) {
