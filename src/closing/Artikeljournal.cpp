@@ -4,12 +4,11 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-#include <algorithm>
-#include <numeric>
 
 using namespace basis;
 
@@ -37,7 +36,6 @@ public:
         return m_nummer.emplace(schluessel, int(m_texte.size() - 1)).first->second;
     }
     const QString& text(int nummer) const { return m_texte.at(nummer); }
-    const QStringList& texte() const { return m_texte; }
 
 private:
     struct Hash {

@@ -110,7 +110,7 @@ struct Anweisung {
     struct Zeitspeicher {
         QByteArray roh;
         QDateTime wert;
-        bool gelesen = false;
+        bool null = false, gelesen = false;
     };
     QList<Zeitspeicher> zeiten; // SQLite: the last time read per column
     bool laeuft = false;
@@ -261,10 +261,11 @@ struct Anweisung {
         if (q) return dialekt->zeitLesen(zeile.at(i));
         if (zeiten.size() <= i) zeiten.resize(i + 1);
         Zeitspeicher& z = zeiten[i];
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i)); // before its size
-        const QByteArrayView roh(t, t ? sqlite3_column_bytes(st, i) : -1);
-        if (!z.gelesen || roh != z.roh || roh.isNull() != z.roh.isNull()) {
-            z.roh = roh.isNull() ? QByteArray() : roh.toByteArray();
+        const bool null = sqlite3_column_type(st, i) == SQLITE_NULL;
+        const QByteArrayView roh = null ? QByteArrayView() : utf8(i);
+        if (!z.gelesen || null != z.null || roh != z.roh) {
+            z.roh = roh.toByteArray();
+            z.null = null;
             z.wert = dialekt->zeitLesen(wert(i));
             z.gelesen = true;
         }
