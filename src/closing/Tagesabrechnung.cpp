@@ -314,16 +314,26 @@ Tagesabrechnung::Ergebnis Tagesabrechnung::abrechnen(int firma, int kassa, const
                                   {firma, kassa});
         while (c.naechste()) a.zeile(c.zeile());
     }
-    if (a.erster < 0) {
+    // TSE transactions without a receipt (cash movements, abandoned ones) close with the day too.
+    const bool tseOffen = v.ersteZeile(QStringLiteral("select 1 from TseTransaktionen where Firma = ? and Kassa = ? "
+                                                      "and Status = 0"),
+                                       {firma, kassa})
+                              .has_value();
+    if (a.erster < 0 && !tseOffen) {
         t.commit(); // nothing open: the number is not used
         return e;
     }
     const QString steuerId = SteuerID(m_e);
-    v.ausfuehren(QStringLiteral("update Barverkaeufe set Status = 1, Tagesabrechnung = ?, TagesabrechnungNummer = ?, "
-                                "SeqNoTransaction = ?, SteuerIDNr = ?, SteuerID = ? "
-                                "where Firma = ? and Kassa = ? and Status = 0"),
-                 {zeit, e.nummer, a.erster, a.letzter, steuerId, firma, kassa});
-    a.seqNo = a.erster, a.steuerIdNr = a.letzter, a.steuerId = steuerId;
+    if (a.erster >= 0)
+        v.ausfuehren(QStringLiteral("update Barverkaeufe set Status = 1, Tagesabrechnung = ?, TagesabrechnungNummer = ?, "
+                                    "SeqNoTransaction = ?, SteuerIDNr = ?, SteuerID = ? "
+                                    "where Firma = ? and Kassa = ? and Status = 0"),
+                     {zeit, e.nummer, a.erster, a.letzter, steuerId, firma, kassa});
+    if (tseOffen)
+        v.ausfuehren(QStringLiteral("update TseTransaktionen set Status = 1, Tagesabrechnung = ?, "
+                                    "TagesabrechnungNummer = ? where Firma = ? and Kassa = ? and Status = 0"),
+                     {zeit, e.nummer, firma, kassa});
+    a.seqNo = std::max(a.erster, 0), a.steuerIdNr = std::max(a.letzter, 0), a.steuerId = steuerId;
     summenSchreiben(v, Abrechnungskopf{firma, kassa, e.nummer, zeit}, a, 0);
     t.commit();
     e.belege = int(a.belege.size());

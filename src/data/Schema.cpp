@@ -188,6 +188,8 @@ const Index kIndizes[] = {
     {"ix_tagesabrechnungen_nr", "Tagesabrechnungen", "Firma, TagesabrechnungNummer"},
     {"ix_tabsummen_tag", "TagesabrechnungSummen", "Firma, Tagesabrechnung, Kassa"},
     {"ix_tabaussteller_tag", "TagesabrechnungAussteller", "Firma, Tagesabrechnung, Kassa"},
+    {"ix_tsetransaktionen_kasse", "TseTransaktionen", "Firma, Kassa, Status, Tagesabrechnung"},
+    {"ix_tsetransaktionen_tag", "TseTransaktionen", "Firma, Tagesabrechnung, Kassa"},
 };
 
 // The closing key: company, register and the closing's time stamp.
@@ -211,8 +213,24 @@ QList<Tabelle> abrechnungstabellen() {
     QList<Spalte> aussteller = abrechnungsschluessel();
     aussteller << nn("Artikelgruppe", T::Int) << sp("Name_AG", T::Text, 50) << sp("Menge", T::Float, 0, false, "0")
                << sp("Betrag", T::Float, 0, false, "0");
+    // TSE transactions that are no receipt of their own: cash-book movements and
+    // transactions finished as abandoned. Closed with the register's daily closing
+    // like its sales, so every transaction the TSE signed reaches the export.
+    QList<Spalte> tse{nn("Firma", T::SmallInt),        nn("Kassa", T::SmallInt),
+                      nn("ID_TseTransaktion", T::Int), sp("Art", T::Text, 20),
+                      sp("BonTyp", T::Text, 30),       sp("ClientID", T::Text, 50),
+                      sp("TransaktionsNr", T::Long),   sp("Vorgangsart", T::Text, 30),
+                      sp("Prozessdaten", T::Text, 255), sp("TseStart", T::Text, 30),
+                      sp("TseEnde", T::Text, 30),      sp("Signaturzaehler", T::Long),
+                      sp("JWSString", T::Memo),        sp("ID_Kassenbuch", T::Int),
+                      sp("GvTyp", T::Text, 30),        sp("GvName", T::Text, 40),
+                      sp("Betrag", T::Float, 0, false, "0"), sp("Umsatzsteuer", T::Float, 0, false, "0"),
+                      sp("EnthalteneUmsatzsteuer", T::Float, 0, false, "0"), nn("Erfassung", T::DatumZeit),
+                      sp("Angestellte", T::Text, 50),  sp("Status", T::SmallInt, 0, false, "0"),
+                      nn("Tagesabrechnung", T::DatumZeit), sp("TagesabrechnungNummer", T::Int, 0, false, "0"),
+                      sp("Bemerkung", T::Text, 150)};
     return {tab("Tagesabrechnungen", kopf), tab("TagesabrechnungSummen", summen),
-            tab("TagesabrechnungAussteller", aussteller)};
+            tab("TagesabrechnungAussteller", aussteller), tab("TseTransaktionen", tse, "ID_TseTransaktion")};
 }
 
 // Indexes of older versions that no statement uses any more: they only slow down writing.

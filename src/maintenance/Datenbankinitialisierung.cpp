@@ -35,7 +35,8 @@ QList<Anweisung> anweisungen(Loeschgruppe g) {
                 // The sums each closing kept go with the sales they summed.
                 {"delete from TagesabrechnungAussteller", true},
                 {"delete from TagesabrechnungSummen", true},
-                {"delete from Tagesabrechnungen", true}};
+                {"delete from Tagesabrechnungen", true},
+                {"delete from TseTransaktionen", true}};
     case Loeschgruppe::Statistiken:
         return {{"delete from Kundenstatistik"}, {"delete from Artikelstatistik"}};
     case Loeschgruppe::Kunden:
