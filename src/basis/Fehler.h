@@ -48,4 +48,10 @@ public:
     using Fehler::Fehler;
 };
 
+// The text a user reads for any exception: ours carry it, others their what().
+inline QString FehlerText(const std::exception& e) {
+    if (const auto* f = dynamic_cast<const Fehler*>(&e)) return f->text();
+    return QString::fromLocal8Bit(e.what());
+}
+
 } // namespace basis

@@ -30,7 +30,7 @@ void Bondrucker::drucken(const kasse::Beleg& b) {
     a.zufuhr = m_e.text(QStringLiteral("cb_zufuhr.Text"));
     a.rtfArchiv = m_e.an(QStringLiteral("cb_rtfbonerzeugen.Checked"));
     bool lauf = false;
-    if (kasse::DruecktBeleg(b.knopf)) {
+    if (b.druckt()) {
         // One layout pass for every receipt and the archive copy.
         a.auftraege = m_e.zahl(QStringLiteral("ed_anzahl_bons.Value"));
         lauf = a.auftraege > 0;

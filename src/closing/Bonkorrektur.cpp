@@ -3,7 +3,6 @@
 #include "basis/Tfrm_strings.h"
 #include "closing/Storno.h"
 #include "closing/Tfrm_zahlungsart.h"
-#include "closing/Zahlungsartwechsel.h"
 #include "shell/Kasse.h"
 #include "shell/Meldungen.h"
 
@@ -52,7 +51,14 @@ void btn_zahlungsartaendernClick(QWidget* eltern, shell::Kasse& kasse, Tfrm_zahl
     dialog.aufruferSetzen(1);
     dialog.artDruecken(bon->zahlungsart);
     dialog.exec();
-    Zahlungsartwechsel(kasse.datenbank()).aendern(bon->firma, bon->periode, bon->nummer, dialog.GewaehlteZahlungsart);
+    QString hinweis;
+    try {
+        hinweis = kasse.zahlungsartAendern(bon->firma, bon->periode, bon->nummer, dialog.GewaehlteZahlungsart);
+    } catch (const basis::Fehler& x) {
+        shell::Meldungen::fehler(eltern, x.text());
+        return;
+    }
+    if (!hinweis.isEmpty()) shell::Meldungen::fehler(eltern, hinweis);
 }
 
 } // namespace closing

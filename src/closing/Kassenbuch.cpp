@@ -61,6 +61,7 @@ Kassenbucheintrag Kassenbuch::handbuchung(bool einlage, const QString& beleg, co
     }
     const int firma = m_zustand.Firmennummer;
     const QString name = einlage ? QStringLiteral("Einlage") : QStringLiteral("Entnahme");
+    Kassenbewegungsprotokoll* fiskal = m_protokoll && m_protokoll->aktiv() ? m_protokoll : nullptr;
     try {
         data::Transaktion t(m_dm.haupt(), name);
         k.ID_Kassenbuch = m_dm.NeueKassenbuchID(firma);
@@ -71,6 +72,11 @@ Kassenbucheintrag Kassenbuch::handbuchung(bool einlage, const QString& beleg, co
                                  k.EinnahmenBrutto.alsDouble(), k.Umsatzsteuer, k.EnthalteneUmsatzsteuer.alsDouble(),
                                  k.AusgabenBrutto.alsDouble(), k.EnthalteneVorsteuer.alsDouble(),
                                  k.AusgabenNetto.alsDouble(), QString::number(naechste), 0, k.Belegnummer});
+        // Logged before the commit: a failing log leaves no unlogged entry.
+        if (fiskal)
+            fiskal->protokollieren(Kassenbewegung{k.ID_Kassenbuch, firma, einlage, k.Vorgang,
+                                                  einlage ? betrag : -betrag, einlage ? enthalten : -enthalten, satz,
+                                                  k.Datum});
         t.commit();
     } catch (const SpeichernUngewiss&) {
         // Entered again blindly, the entry would count twice: the server's rows decide.
@@ -79,15 +85,25 @@ Kassenbucheintrag Kassenbuch::handbuchung(bool einlage, const QString& beleg, co
                                          "Datum = ? and Vorgang = ?"),
             {firma, k.ID_Kassenbuch, k.Datum, k.Vorgang});
         if (!gelesen || gelesen->isEmpty()) throw;
-        if (gelesen->first()[0].toInt() == 0)
-            throw DatenbankFehler(name + QStringLiteral(": Die Verbindung zum Datenbankserver brach beim Speichern ab. "
-                                                        "Es wurde nichts gespeichert."));
+        if (gelesen->first()[0].toInt() == 0) {
+            const QString text = name + QStringLiteral(": Die Verbindung zum Datenbankserver brach beim Speichern "
+                                                       "ab. Es wurde nichts gespeichert.");
+            const QString zusatz = fiskal ? fiskal->verworfen(text) : QString();
+            throw DatenbankFehler(zusatz.isEmpty() ? text : text + QLatin1Char('\r') + zusatz);
+        }
         m_dm.protokoll(QStringLiteral("Kassenbuch Nr. %1: Verbindung brach beim Speichern ab, Eintrag gespeichert "
                                       "vorgefunden")
                            .arg(k.ID_Kassenbuch));
+    } catch (const Fehler& f) {
+        const QString zusatz = fiskal ? fiskal->verworfen(f.text()) : QString();
+        if (zusatz.isEmpty()) throw;
+        throw Fehler(f.text() + QLatin1Char('\r') + zusatz);
+    } catch (const std::exception& e) {
+        const QString text = QString::fromLocal8Bit(e.what());
+        const QString zusatz = fiskal ? fiskal->verworfen(text) : QString();
+        throw Fehler(zusatz.isEmpty() ? text : text + QLatin1Char('\r') + zusatz);
     }
-    // The entry is stored; a failing fiscal log reaches the caller with it stored.
-    if (m_protokoll && m_protokoll->aktiv()) m_protokoll->protokollieren(einlage ? betrag : -betrag, satz);
+    if (fiskal) fiskal->gespeichert();
     return k;
 }
 

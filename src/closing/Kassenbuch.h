@@ -34,14 +34,32 @@ struct Kassenstand {
     basis::Geld stand() const { return Uebertrag + Einlagen - Entnahmen; }
 };
 
+// A deposit or withdrawal as the fiscal log sees it; amounts are positive for a deposit.
+struct Kassenbewegung {
+    int kassenbuch = -1; // ID_Kassenbuch of the entry
+    int firma = 1;
+    bool einlage = true;
+    QString vorgang;
+    basis::Geld betrag, mwst;
+    basis::Prozent satz;
+    QDateTime zeit;
+};
+
 // Where a deposit or withdrawal is logged besides the cash book (the German
-// TSE's "SonstigerVorgang"); the amount is positive for a deposit.
+// TSE's "SonstigerVorgang"). It logs inside the entry's transaction, before it
+// commits, and learns afterwards whether the entry was stored.
 class Kassenbewegungsprotokoll {
 public:
     virtual ~Kassenbewegungsprotokoll() = default;
     // Whether entries are to be logged now (mode on and device ready).
     virtual bool aktiv() const = 0;
-    virtual void protokollieren(basis::Geld betrag, basis::Prozent satz) = 0;
+    virtual void protokollieren(const Kassenbewegung& b) = 0;
+    virtual void gespeichert() noexcept {}
+    // The entry was rolled back after it was logged: returns what the user reads about it.
+    virtual QString verworfen(const QString& grund) noexcept {
+        (void)grund;
+        return {};
+    }
 };
 
 // The cash book: sales and cancellations booked per VAT category, deposits and
@@ -60,7 +78,8 @@ public:
     void buchen(const kasse::Beleg& beleg) override;
 
     // A deposit ("Einlage") or withdrawal ("Entnahme") entered by hand, dated
-    // now; logged where the fiscal rules want it after it is stored.
+    // now; logged where the fiscal rules want it in the same transaction, so
+    // an entry is stored with its fiscal log or not at all.
     Kassenbucheintrag einlage(const QString& beleg, const QString& vorgang, basis::Geld betrag, basis::Prozent satz);
     Kassenbucheintrag entnahme(const QString& beleg, const QString& vorgang, basis::Geld betrag, basis::Prozent satz);
 

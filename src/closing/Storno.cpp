@@ -21,7 +21,7 @@ namespace {
 // Columns of a sale row a cancellation negates and the ones it writes anew, looked up once.
 struct Spalten {
     QList<int> negiert;
-    int id, nummer, erfassung, hinweis, zahlungsart, barBetrag, kassa, kassenId;
+    int id, nummer, erfassung, hinweis, zahlungsart, barBetrag, barbetrag2, kassa, kassenId;
     std::array<int, 4> mwst, netto;
     // The fiscal data belong to the cancelled receipt, not to its counterpart.
     QList<int> signaturtexte;
@@ -43,6 +43,7 @@ struct Spalten {
         id = p(QStringLiteral("ID_Barverkaufspositionen")), nummer = p(QStringLiteral("Barverkauf_nr"));
         erfassung = p(QStringLiteral("Erfassung")), hinweis = p(QStringLiteral("Hinweis"));
         zahlungsart = p(QStringLiteral("Zahlungsart")), barBetrag = p(QStringLiteral("BarBetrag"));
+        barbetrag2 = p(QStringLiteral("Barbetrag2"));
         kassa = p(QStringLiteral("Kassa")), kassenId = p(QStringLiteral("KassenID"));
         for (const char* n : {"Signaturzertifikat", "Zertifizierungsstellen", "JWSSignatur", "JWSString", "Zertifikat"})
             signaturtexte << p(QLatin1String(n));
@@ -117,8 +118,13 @@ void Storno::pruefen(int firma, int periode, int nummer) {
         throw StornoAbgelehnt(bereitsStorniert(nummer, storno));
 }
 
+QString Storno::ErsatzHinweis(int nummer) {
+    return QStringLiteral("Zahlungsart geändert, ersetzt Barverkauf Nr. ") + QString::number(nummer);
+}
+
 kasse::Beleg Storno::zeilenSchreiben(int firma, int periode, int nummer, const QDateTime& zeit,
-                                     kasse::Fiskalmodus modus) {
+                                     kasse::Fiskalmodus modus, int zahlungsart) {
+    const bool ersatz = zahlungsart >= 0;
     const Spalten& sp = spalten();
     const QList<data::Zeile> zeilen = m_dm.haupt().lesen(
         QStringLiteral("select * from Barverkaeufe where Barverkauf_nr = ? and Periode_bv = ? and Firma = ? and "
@@ -126,11 +132,12 @@ kasse::Beleg Storno::zeilenSchreiben(int firma, int periode, int nummer, const Q
         {nummer, periode, firma});
     if (zeilen.isEmpty()) throw StornoAbgelehnt(Tfrm_strings::text("sm_58"));
     // Inside the write lock: two registers cannot both cancel the same receipt.
-    if (const int storno = stornoVon(firma, periode, nummer); storno >= 0)
+    if (const int storno = stornoVon(firma, periode, nummer); !ersatz && storno >= 0)
         throw StornoAbgelehnt(bereitsStorniert(nummer, storno));
 
     kasse::Beleg b;
-    b.storno = true;
+    b.storno = !ersatz;
+    b.ersatz = ersatz;
     b.firma = firma, b.periode = periode, b.zeit = zeit;
     b.nummer = m_dm.NaechsteBarverkaufNr();
     if (b.nummer == -1) throw Fehler(Tfrm_strings::text("sm_59"));
@@ -140,13 +147,18 @@ kasse::Beleg Storno::zeilenSchreiben(int firma, int periode, int nummer, const Q
     if (modus == kasse::Fiskalmodus::Deutschland) b.kassenId = m_e.text(QStringLiteral("ed_kassenID2.Text")).trimmed();
 
     const QVariant erfassung = m_dm.dialekt().zeit(zeit);
-    const QString hinweis = Hinweis(nummer);
+    const QString hinweis = ersatz ? ErsatzHinweis(nummer) : Hinweis(nummer);
     int id = m_dm.NeueBarverkaufspositionID();
     for (const data::Zeile& z : zeilen) {
         data::Satz s = data::Satz::aus(data::BarverkaufSchema(), z);
-        for (int spalte : sp.negiert) {
-            const QVariant& w = s.wert(spalte);
-            if (!w.isNull()) s.setzen(spalte, -w.toDouble());
+        if (ersatz) {
+            s.setzen(sp.zahlungsart, zahlungsart);
+            s.setzen(sp.barbetrag2, zahlungsart == 0 ? s.wert(sp.barBetrag).toDouble() : 0.0);
+        } else {
+            for (int spalte : sp.negiert) {
+                const QVariant& w = s.wert(spalte);
+                if (!w.isNull()) s.setzen(spalte, -w.toDouble());
+            }
         }
         s.setzen(sp.id, id++);
         s.setzen(sp.nummer, b.nummer);
@@ -174,8 +186,7 @@ kasse::Beleg Storno::zeilenSchreiben(int firma, int periode, int nummer, const Q
     return b;
 }
 
-kasse::Beleg Storno::stornieren(int firma, int periode, int nummer, const QDateTime& zeitpunkt) {
-    const QDateTime zeit = aufSekunden(zeitpunkt);
+kasse::Fiskalmodus Storno::modusPruefen() {
     kasse::Fiskalmodus modus = kasse::Fiskalmodus::Keiner;
     try {
         modus = kasse::FiskalmodusLesen(m_e);
@@ -184,6 +195,26 @@ kasse::Beleg Storno::stornieren(int firma, int periode, int nummer, const QDateT
         throw StornoAbgelehnt(f.text());
     }
     kartePruefen(modus);
+    return modus;
+}
+
+void Storno::fiskalisieren(const kasse::Beleg& b, kasse::Fiskalmodus modus) {
+    const kasse::Abschlussports& p = m_abschluss.ports();
+    if (m_e.an(QStringLiteral("sw_kassenbuch.StateOn"))) {
+        if (!p.kassenbuch) throw Fehler(QStringLiteral("Kassenbuch nicht eingerichtet"));
+        p.kassenbuch->buchen(b);
+    }
+    if (modus == kasse::Fiskalmodus::Oesterreich) {
+        if (!p.signierer) throw Fehler(QStringLiteral("Signierung fehlgeschlagen"));
+        p.signierer->signieren(b);
+    }
+    // Without a ready TSE the cancellation is stored without its data, as the register always did.
+    if (modus == kasse::Fiskalmodus::Deutschland && m_fiskal.bereit() && p.tse) p.tse->abschliessen(b);
+}
+
+kasse::Beleg Storno::stornieren(int firma, int periode, int nummer, const QDateTime& zeitpunkt) {
+    const QDateTime zeit = aufSekunden(zeitpunkt);
+    const kasse::Fiskalmodus modus = modusPruefen();
 
     // The archive copy's layout is read before the database is locked.
     const bool archiv = m_e.an(QStringLiteral("cb_rtfbonerzeugen.Checked"));
@@ -198,32 +229,83 @@ kasse::Beleg Storno::stornieren(int firma, int periode, int nummer, const QDateT
     try {
         data::Transaktion t(m_dm.haupt(), QStringLiteral("Storno"));
         b = zeilenSchreiben(firma, periode, nummer, zeit, modus);
-        const kasse::Abschlussports& p = m_abschluss.ports();
-        if (m_e.an(QStringLiteral("sw_kassenbuch.StateOn"))) {
-            if (!p.kassenbuch) throw Fehler(QStringLiteral("Kassenbuch nicht eingerichtet"));
-            p.kassenbuch->buchen(b);
-        }
-        if (modus == kasse::Fiskalmodus::Oesterreich) {
-            if (!p.signierer) throw Fehler(QStringLiteral("Signierung fehlgeschlagen"));
-            p.signierer->signieren(b);
-        }
-        // Without a ready TSE the cancellation is stored without its data, as the register always did.
-        if (modus == kasse::Fiskalmodus::Deutschland && m_fiskal.bereit() && p.tse) p.tse->abschliessen(b);
+        fiskalisieren(b, modus);
         if (archiv &&
             !m_bondruck.BonDrucken(firma, periode, b.nummer, drucker, m_e.text(QStringLiteral("cb_papier.Text")),
                                    m_e.text(QStringLiteral("cb_zufuhr.Text")), 1, false, false, false, true))
             throw Fehler(Tfrm_strings::text("sm_58"));
         t.commit();
-    } catch (const StornoAbgelehnt&) {
-        throw;
+    } catch (const StornoAbgelehnt& a) {
+        throw StornoAbgelehnt(a.text() + tseVerworfen(a.text()));
     } catch (const std::exception& e) {
-        const auto* f = dynamic_cast<const Fehler*>(&e);
-        const QString text = f ? f->text() : QString::fromLocal8Bit(e.what());
+        const QString text = FehlerText(e);
+        const QString zusatz = tseVerworfen(text);
         // Logged after the rollback, so the entry itself stays.
         m_dm.protokoll(Tfrm_strings::text("sm_17") + text);
-        throw StornoZurueckgesetzt(Tfrm_strings::text("sm_13") + text);
+        throw StornoZurueckgesetzt(Tfrm_strings::text("sm_13") + text + zusatz);
     }
+    if (const kasse::Abschlussports& p = m_abschluss.ports(); p.tse) p.tse->gespeichert();
     return b;
+}
+
+Storno::Zahlungsartwechsel Storno::zahlungsartWechseln(int firma, int periode, int nummer, int zahlungsart,
+                                                      const QDateTime& zeitpunkt) {
+    if (zahlungsart < 0 || zahlungsart > 5) throw StornoAbgelehnt(Tfrm_strings::text("sm_40"));
+    const QDateTime zeit = aufSekunden(zeitpunkt);
+    const kasse::Fiskalmodus modus = modusPruefen();
+    // Two signed receipts with the device away would leave the change unsigned: refused before anything is stored.
+    if (modus == kasse::Fiskalmodus::Deutschland && (!m_fiskal.bereit() || !m_abschluss.ports().tse))
+        throw StornoAbgelehnt(QStringLiteral("Zahlungsart kann nicht geändert werden: TSE nicht bereit!"));
+    Zahlungsartwechsel w;
+    try {
+        data::Transaktion t(m_dm.haupt(), QStringLiteral("Zahlungsart"));
+        w.storno = zeilenSchreiben(firma, periode, nummer, zeit, modus);
+        fiskalisieren(w.storno, modus);
+        // Each signed step is settled before the next one signs.
+        w.ersatz = zeilenSchreiben(firma, periode, nummer, zeit, modus, zahlungsart);
+        fiskalisieren(w.ersatz, modus);
+        t.commit();
+    } catch (const StornoAbgelehnt& a) {
+        throw StornoAbgelehnt(a.text() + tseVerworfen(a.text()));
+    } catch (const std::exception& e) {
+        const QString text = FehlerText(e);
+        const QString zusatz = tseVerworfen(text);
+        m_dm.protokoll(QStringLiteral("Fehler Zahlungsartänderung: ") + text);
+        throw StornoZurueckgesetzt(Tfrm_strings::text("sm_13") + text + zusatz);
+    }
+    if (const kasse::Abschlussports& p = m_abschluss.ports(); p.tse) p.tse->gespeichert();
+    m_dm.protokoll(QStringLiteral("Zahlungsart BON Nr. %1 geändert: Storno BON Nr. %2, neuer BON Nr. %3")
+                       .arg(nummer)
+                       .arg(w.storno.nummer)
+                       .arg(w.ersatz.nummer));
+    // The stored receipts are the record; a printer that fails loses neither.
+    QStringList fehler;
+    for (const kasse::Beleg* b : {&w.storno, &w.ersatz}) {
+        Bonauftrag a;
+        a.firma = firma, a.periode = periode, a.nummer = b->nummer;
+        a.drucker = m_e.text(QStringLiteral("cb_drucker.Text"));
+        a.papier = m_e.text(QStringLiteral("cb_papier.Text"));
+        a.zufuhr = m_e.text(QStringLiteral("cb_zufuhr.Text"));
+        a.rtfArchiv = m_e.an(QStringLiteral("cb_rtfbonerzeugen.Checked"));
+        try {
+            m_bondruck.ausgeben(a);
+        } catch (const std::exception& e) {
+            fehler << QStringLiteral("BON Nr. %1: %2").arg(b->nummer).arg(FehlerText(e));
+        }
+    }
+    if (!fehler.isEmpty()) {
+        w.druckfehler = QStringLiteral("Die Zahlungsart ist geändert, gedruckt wurde nicht:\r") +
+                        fehler.join(QLatin1Char('\r'));
+        m_dm.protokoll(w.druckfehler.left(150));
+    }
+    return w;
+}
+
+QString Storno::tseVerworfen(const QString& grund) {
+    const kasse::Abschlussports& p = m_abschluss.ports();
+    // Signed by the TSE before the rollback: recorded as abandoned, outside it.
+    const QString zusatz = p.tse ? p.tse->verworfen(grund) : QString();
+    return zusatz.isEmpty() ? zusatz : QLatin1Char('\r') + zusatz;
 }
 
 } // namespace closing

@@ -64,10 +64,30 @@ public:
 
     // The note a cancellation carries: sko_3 + the cancelled number.
     static QString Hinweis(int nummer);
+    // The note of a receipt that replaces another with a new payment type.
+    static QString ErsatzHinweis(int nummer);
+
+    // A payment-type change as a fiscal step of its own (German mode): the
+    // receipt is cancelled by a counter-receipt and issued again as a new
+    // receipt with the new payment type, each a TSE transaction, in one
+    // database transaction, both booked in the cash book; both print after
+    // the commit. So every stored payment agrees with what the TSE signed.
+    // Throws StornoAbgelehnt or StornoZurueckgesetzt like a cancellation.
+    struct Zahlungsartwechsel {
+        kasse::Beleg storno, ersatz;
+        QString druckfehler; // both are stored; empty when both printed
+    };
+    Zahlungsartwechsel zahlungsartWechseln(int firma, int periode, int nummer, int zahlungsart, const QDateTime& zeit);
 
 private:
     void kartePruefen(kasse::Fiskalmodus modus);
-    kasse::Beleg zeilenSchreiben(int firma, int periode, int nummer, const QDateTime& zeit, kasse::Fiskalmodus modus);
+    QString tseVerworfen(const QString& grund);
+    // The counter-receipt of a receipt, or (zahlungsart >= 0) its replacement with that payment type.
+    kasse::Beleg zeilenSchreiben(int firma, int periode, int nummer, const QDateTime& zeit, kasse::Fiskalmodus modus,
+                                 int zahlungsart = -1);
+    kasse::Fiskalmodus modusPruefen();
+    // Both steps of the completion a new receipt goes through: cash book and the fiscal device.
+    void fiskalisieren(const kasse::Beleg& b, kasse::Fiskalmodus modus);
 
     data::Tdm_datenbank& m_dm;
     const basis::Einstellungen& m_e;

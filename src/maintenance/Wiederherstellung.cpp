@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using basis::Fehler;
@@ -92,6 +94,79 @@ bool nebendateienMitnehmen(const QString& von, const QString& nach) {
     return true;
 }
 
+// Receipts the live database has signed (Austria) or logged by the TSE
+// (Germany) above the backup's numbers would leave the record, and the
+// register would issue their numbers again: such a restore is refused.
+// Returns the reason, empty when nothing fiscal would be lost.
+QString fiskalVerlust(const QString& live, const QString& sicherung) {
+    if (!QFileInfo(live).isFile()) return {};
+    SqliteDatei alt(sicherung, SqliteDatei::Modus::Lesen);
+    const auto tabelle = [](SqliteDatei& d, const char* name) {
+        return d.wert(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='%1'")
+                          .arg(QLatin1String(name)))
+                   .toInt() > 0;
+    };
+    auto hoechste = [&](SqliteDatei& d, const char* spalte, const char* tabellen[], int n) {
+        qint64 m = 0;
+        for (int i = 0; i < n; ++i)
+            if (tabelle(d, tabellen[i]))
+                m = std::max(m, d.wert(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2")
+                                           .arg(QLatin1String(spalte), QLatin1String(tabellen[i])))
+                                    .toLongLong());
+        return m;
+    };
+    const char* verkaeufe[] = {"Barverkaeufe", "BarverkaeufeVerschieben"};
+    const char* tse[] = {"TseTransaktionen"};
+    const qint64 bisNummer = hoechste(alt, "Barverkauf_nr", verkaeufe, 2);
+    const qint64 bisTse = hoechste(alt, "ID_TseTransaktion", tse, 1);
+
+    SqliteDatei jetzt(live, SqliteDatei::Modus::Lesen);
+    const auto spalte = [](SqliteDatei& d, const char* t, const char* name) {
+        return d.wert(QStringLiteral("SELECT count(*) FROM pragma_table_info('%1') WHERE name = '%2'")
+                          .arg(QLatin1String(t), QLatin1String(name)))
+                   .toInt() > 0;
+    };
+    qint64 belege = 0, letzter = 0;
+    QString zeit;
+    for (const char* t : verkaeufe) {
+        // A table of an older version without signature columns holds no signed receipt.
+        if (!tabelle(jetzt, t) || !spalte(jetzt, t, "JWSString")) continue;
+        // Signed rows carry a signature text other than the unsigned "A".
+        const QString wo = QStringLiteral("FROM %1 WHERE Barverkauf_nr > %2 AND JWSString IS NOT NULL AND "
+                                          "JWSString NOT IN ('', 'A')")
+                               .arg(QLatin1String(t))
+                               .arg(bisNummer);
+        belege += jetzt.wert(QStringLiteral("SELECT count(DISTINCT Barverkauf_nr) ") + wo).toLongLong();
+        const qint64 m = jetzt.wert(QStringLiteral("SELECT coalesce(max(Barverkauf_nr), 0) ") + wo).toLongLong();
+        if (m > letzter) {
+            letzter = m;
+            if (spalte(jetzt, t, "Erfassung"))
+                zeit = jetzt.wert(QStringLiteral("SELECT max(Erfassung) FROM %1 WHERE Barverkauf_nr = %2")
+                                  .arg(QLatin1String(t))
+                                  .arg(m));
+        }
+    }
+    const qint64 tseVorgaenge =
+        tabelle(jetzt, "TseTransaktionen")
+            ? jetzt.wert(QStringLiteral("SELECT count(*) FROM TseTransaktionen WHERE ID_TseTransaktion > %1").arg(bisTse))
+                  .toLongLong()
+            : 0;
+    if (belege == 0 && tseVorgaenge == 0) return {};
+    QStringList verloren;
+    const QDateTime wann = QDateTime::fromString(zeit.left(19), Qt::ISODate);
+    if (belege > 0)
+        verloren << QStringLiteral("%1 signierte Belege (bis BON Nr. %2%3)")
+                        .arg(belege)
+                        .arg(letzter)
+                        .arg(wann.isValid() ? QStringLiteral(" vom ") + wann.toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                                            : QString());
+    if (tseVorgaenge > 0) verloren << QStringLiteral("%1 TSE-Transaktionen ohne Beleg").arg(tseVorgaenge);
+    return QStringLiteral("Die Sicherung ist älter als die signierten Daten der aktuellen Datenbank. Mit ihr gingen "
+                          "%1 verloren, und die Kasse würde Belegnummern erneut vergeben. Bitte eine neuere "
+                          "Sicherung wählen.")
+        .arg(verloren.join(QStringLiteral(" und ")));
+}
+
 } // namespace
 
 QStringList pflichttabellen() {
@@ -127,6 +202,7 @@ Ergebnis wiederherstellen(const QString& archiv, const QString& datenbank, int h
         const QString neu = entpacktPruefen(archiv, hoechsteVersion, ordner.path());
         if (hatNebendateien(neu))
             throw Fehler(QStringLiteral("Die Prüfkopie wurde nicht sauber geschlossen."));
+        if (const QString verlust = fiskalVerlust(datenbank, neu); !verlust.isEmpty()) throw Fehler(verlust);
 
         QString beiseite;
         Alleinstehend zustand = Alleinstehend::Ja;

@@ -236,6 +236,7 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
     b.zahlungsart = ZahlungsartVon(knopf);
     b.zeit = QDateTime::currentDateTime();
     b.startbeleg = m_fiskal.startbeleg();
+    b.fiskal = modus != Fiskalmodus::Keiner;
     if (!m_dm.lokalOffen()) ablehnen(Tfrm_strings::text("sm_8"));
     QList<Lokalzeile> zeilen = lokaleZeilen();
     if (zeilen.isEmpty()) ablehnen(Tfrm_strings::text("sm_9"));
@@ -308,12 +309,16 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
     // A sale not stored: the card approval stays with it, so the next try
     // stores it without charging the card again.
     auto gescheitert = [&](const std::exception& e) {
-        if (!karte || !m_genehmigung) return zurueckgesetzt(e);
+        // A transaction the TSE signed already is recorded as abandoned, outside the rolled-back one.
+        QString zusatz = m_ports.tse ? m_ports.tse->verworfen(FehlerText(e)) : QString();
+        if (!zusatz.isEmpty()) zusatz.prepend(QLatin1Char('\r'));
+        if (!karte || !m_genehmigung) return zurueckgesetzt(e, zusatz);
         m_dm.protokoll(QStringLiteral("Kartenzahlung genehmigt, Barverkauf nicht gespeichert: %1 vom %2")
                            .arg(m_genehmigung->betrag.text(), zeitText(m_genehmigung->zeit)));
-        return zurueckgesetzt(e, QStringLiteral("\rDie Kartenzahlung über %1 ist genehmigt. Beim nächsten Abschluss "
-                                                "dieses Verkaufs wird die Karte nicht noch einmal belastet.")
-                                     .arg(m_genehmigung->betrag.text()));
+        return zurueckgesetzt(e, zusatz + QStringLiteral("\rDie Kartenzahlung über %1 ist genehmigt. Beim nächsten "
+                                                         "Abschluss dieses Verkaufs wird die Karte nicht noch einmal "
+                                                         "belastet.")
+                                              .arg(m_genehmigung->betrag.text()));
     };
 
     const bool kassenbuch = m_e.an(QStringLiteral("sw_kassenbuch.StateOn"));
@@ -336,7 +341,6 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
             m_ports.signierer->signieren(b);
         }
         if (modus == Fiskalmodus::Deutschland) m_ports.tse->abschliessen(b);
-        if (m_ports.drucker) m_ports.drucker->drucken(b);
         if (kassenbuch && m_ports.kassenbuch) m_ports.kassenbuch->buchen(b);
         // What finds this sale again when the server's answer to COMMIT is lost.
         versuch = Versuch{b.nummer, ersteId, anzahl, b.kassa, b.kassenId, b.zeit, knopf, ladeOeffnen, {}};
@@ -368,9 +372,11 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
     } catch (const std::exception& e) {
         throw gescheitert(e);
     }
+    if (m_ports.tse) m_ports.tse->gespeichert();
+    belegDrucken(b);
 
     // Nothing passes silently: a part of the register that is not there is said.
-    const bool belegErwartet = DruecktBeleg(knopf) || m_e.an(QStringLiteral("cb_rtfbonerzeugen.Checked")) ||
+    const bool belegErwartet = b.druckt() || m_e.an(QStringLiteral("cb_rtfbonerzeugen.Checked")) ||
                                m_e.an(QStringLiteral("cb_ticketdruck.Checked"));
     if (!m_ports.drucker && belegErwartet)
         m_dm.protokoll(QStringLiteral("BON Nr. %1 nicht gedruckt: kein Bondrucker eingerichtet").arg(b.nummer));
@@ -383,6 +389,21 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
                            .arg(b.zahlungsart));
     nachDemSpeichern(b, ladeOeffnen);
     return b;
+}
+
+void Abschluss::belegDrucken(Beleg& b) {
+    if (!m_ports.drucker) return;
+    // The stored sale is the legal record: a printer that fails loses no sale,
+    // and the receipt can be printed again from the list of receipts.
+    try {
+        m_ports.drucker->drucken(b);
+    } catch (const std::exception& e) {
+        b.druckfehler = QStringLiteral("BON Nr. %1 ist gespeichert, wurde aber nicht gedruckt: %2\rMit \"BON "
+                                       "drucken\" kann er nachgedruckt werden.")
+                            .arg(b.nummer)
+                            .arg(FehlerText(e));
+        m_dm.protokoll(QStringLiteral("BON Nr. %1 nicht gedruckt: %2").arg(b.nummer).arg(FehlerText(e)).left(150));
+    }
 }
 
 void Abschluss::nachDemSpeichern(const Beleg& b, bool ladeOeffnen) {
@@ -502,10 +523,12 @@ std::optional<Beleg> Abschluss::offenenVersuchKlaeren() {
     case Befund::Fehlt:
         versuchVergessen();
         m_dm.protokoll(QStringLiteral("BON Nr. %1 nach Verbindungsabbruch nicht gespeichert vorgefunden").arg(v.nummer));
+        if (m_ports.tse) m_ports.tse->verworfen(QStringLiteral("Verbindungsabbruch beim Speichern"));
         return std::nullopt;
     case Befund::Gespeichert: break;
     }
     versuchVergessen();
+    if (m_ports.tse) m_ports.tse->gespeichert();
     m_dm.protokoll(QStringLiteral("BON Nr. %1 nach Verbindungsabbruch gespeichert vorgefunden: Verkauf abgeschlossen")
                        .arg(v.nummer));
     // The positions on screen are that sale only when nobody changed them since.

@@ -106,6 +106,7 @@ private:
     QString versuchDatei() const;
     static QByteArray fingerabdruck(const QList<Lokalzeile>& zeilen);
     // The steps of a stored sale: drawer, the positions emptied.
+    void belegDrucken(Beleg& b);
     void nachDemSpeichern(const Beleg& b, bool ladeOeffnen);
 
     // Charges the card, unless this very sale (same positions, same total,

@@ -42,6 +42,13 @@ struct Beleg {
     bool startbeleg = false;
     // A cancellation: signed as one, and logged in a TSE transaction of its own.
     bool storno = false;
+    // Replaces another receipt (a payment-type change): a TSE transaction of its own.
+    bool ersatz = false;
+    // The sale is stored but its receipt could not be printed: what the cashier reads.
+    QString druckfehler;
+    // Signed (Austria) or logged by the TSE (Germany): the law wants a receipt for every such sale.
+    bool fiskal = false;
+    bool druckt() const { return fiskal || DruecktBeleg(knopf); }
 };
 
 // A step whose set-up can be checked before any sale needs it (printer there,
@@ -79,6 +86,15 @@ public:
 class TseAbschluss : public Port {
 public:
     virtual void abschliessen(const Beleg& beleg) = 0;
+    // The database transaction that holds what `abschliessen` signed committed.
+    virtual void gespeichert() noexcept {}
+    // It rolled back: a transaction the TSE finished already is recorded as
+    // abandoned, outside the failed transaction. Returns what the cashier
+    // reads about it (empty when nothing had been signed).
+    virtual QString verworfen(const QString& grund) noexcept {
+        (void)grund;
+        return {};
+    }
 };
 
 // Receipt, RTF archive and tickets, as the settings and the button ask.

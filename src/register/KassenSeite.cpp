@@ -521,6 +521,8 @@ void KassenSeite::abschliessen(Zahlknopf knopf) {
         m_letzterVerkauf->setText(text);
         m_letzterVerkauf->setAccessibleName(text);
         m_letzterVerkauf->setVisible(true);
+        // Stored, but the printer failed: the cashier must know before the customer leaves.
+        if (!b.druckfehler.isEmpty()) shell::Meldungen::fehler(this, b.druckfehler);
     });
     bedienungSperren(false);
     anzeigen();

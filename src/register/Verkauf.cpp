@@ -19,7 +19,11 @@ const char* const kPreisPraefixe[] = {"ed_prefixbarcode1preis.Text", "ed_prefixb
 Verkauf::Verkauf(data::Tdm_datenbank& dm, const Einstellungen& e, Kundenanzeige& anzeige, QObject* eltern)
     : QObject(eltern), m_dm(dm), m_e(e), m_anzeige(anzeige) {}
 
-bool Verkauf::fuenfCent() const { return m_e.zahl(QStringLiteral("rg_banknoten.ItemIndex")) == 1; }
+bool Verkauf::fuenfCent() const {
+    if (m_e.zahl(QStringLiteral("rg_banknoten.ItemIndex")) != 1) return false;
+    // A signed amount must equal the stored one: never rounded in a fiscal mode.
+    return !m_e.an(QStringLiteral("sw_rksv2017.StateOn")) && !m_e.an(QStringLiteral("sw_kassensichv.StateOn"));
+}
 
 void Verkauf::laden() {
     ++m_stand;

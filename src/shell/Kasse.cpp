@@ -9,6 +9,7 @@
 #include "closing/Kassenbuch.h"
 #include "closing/Storno.h"
 #include "closing/Tagesabrechnung.h"
+#include "closing/Zahlungsartwechsel.h"
 #include "data/Tdm_datenbank.h"
 #include "fiscal/rksv/Rksv.h"
 #include "fiscal/rksv/Signierer.h"
@@ -100,6 +101,9 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     connect(m_einstellungen.get(), &Einstellungen::geaendert, this, [this](const QString& schluessel) {
         if (schluessel == QLatin1String("sw_rksv2017.StateOn") || schluessel == QLatin1String("sw_kassensichv.StateOn"))
             fiskalmodusUebernehmen();
+        if (schluessel == QLatin1String("rg_banknoten.ItemIndex") || schluessel == QLatin1String("sw_rksv2017.StateOn") ||
+            schluessel == QLatin1String("sw_kassensichv.StateOn"))
+            if (const QString text = fuenfCentPruefen(); !text.isEmpty()) emit hinweis(text);
         if (schluessel == QLatin1String("cb_drucker.Text") && m_druckerGeprueft) druckerPruefen();
         if (schluessel == QLatin1String("sw_kassenbuch.StateOn") && !m_einstellungen->an(schluessel))
             m_dm->protokoll(QStringLiteral("Kassenbuch Off"));
@@ -118,7 +122,23 @@ void Kasse::fiskalmodusUebernehmen() {
     } catch (const Fehler&) {
         // Both switches on: the completion and the start refuse with their message.
     }
-    if (m_fiskal->modus() != kasse::Fiskalmodus::Deutschland) m_tse->beenden();
+    if (m_fiskal->modus() != kasse::Fiskalmodus::Deutschland) m_tse->beenden(true);
+}
+
+QString Kasse::fuenfCentPruefen() {
+    if (m_einstellungen->zahl(QStringLiteral("rg_banknoten.ItemIndex")) != 1) return {};
+    kasse::Fiskalmodus modus = kasse::Fiskalmodus::Keiner;
+    try {
+        modus = kasse::FiskalmodusLesen(*m_einstellungen);
+    } catch (const Fehler&) {
+        modus = kasse::Fiskalmodus::Deutschland; // both on: fiscal either way
+    }
+    if (modus == kasse::Fiskalmodus::Keiner) return {};
+    m_einstellungen->setzen(QStringLiteral("rg_banknoten.ItemIndex"), 0);
+    const QString text = QStringLiteral("Die Rundung auf 5 Cent ist mit RKSV oder TSE nicht zulässig: ein signierter "
+                                        "Betrag muss dem gespeicherten gleichen. Sie wurde ausgeschaltet.");
+    if (m_dm->haupt().offen()) m_dm->protokoll(QStringLiteral("5-Cent-Rundung ausgeschaltet (Fiskalmodus)"));
+    return text;
 }
 
 bool Kasse::pinNoetig() const {
@@ -212,6 +232,7 @@ Startergebnis Kasse::startAbschliessen() {
     else
         m_fiskal->statusSetzen(kasse::Geraetestatus::Aus, QString());
     Startergebnis ergebnis;
+    if (const QString text = fuenfCentPruefen(); !text.isEmpty()) ergebnis.hinweise << text;
     if (modus == kasse::Fiskalmodus::Oesterreich) {
         const QString fehler = m_rksv->kartePruefen();
         if (!fehler.isEmpty()) return abbruch(fehler);
@@ -244,6 +265,20 @@ closing::Tagesabrechnung::Lauf Kasse::kasseAbrechnen(const QDateTime& zeit) {
             m_einstellungen->setzen(QStringLiteral("ed_ei%1.Value").arg(i), 0.0);
         }
     return l;
+}
+
+QString Kasse::zahlungsartAendern(int firma, int periode, int nummer, int zahlungsart) {
+    if (m_fiskal->modus() != kasse::Fiskalmodus::Deutschland) {
+        closing::Zahlungsartwechsel(*m_dm).aendern(firma, periode, nummer, zahlungsart);
+        return {};
+    }
+    // The same type again signs nothing new.
+    const QVariant alt = m_dm->haupt().wert(QStringLiteral("select Zahlungsart from Barverkaeufe where Barverkauf_nr = ? "
+                                                          "and Periode_bv = ? and Firma = ? and Status = 0"),
+                                            {nummer, periode, firma});
+    if (alt.isValid() && alt.toInt() == zahlungsart) return {};
+    m_storno->pruefen(firma, periode, nummer);
+    return m_storno->zahlungsartWechseln(firma, periode, nummer, zahlungsart, QDateTime::currentDateTime()).druckfehler;
 }
 
 bool Kasse::beschaeftigt() const { return m_abschlussLaeuft || m_dm->beschaeftigt(); }

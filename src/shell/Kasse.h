@@ -93,6 +93,11 @@ public:
     closing::Kassenbuch& kassenbuch() { return *m_kassenbuch; }
     // Cancelling an open receipt, with the completion's cash-book, signing and TSE steps.
     closing::Storno& storno() { return *m_storno; }
+    // "ZAÄ" of an open receipt. In the German mode the TSE signed its payment
+    // kind, so the change is a fiscal step of its own (counter-receipt and a new
+    // receipt); elsewhere the receipt's rows and cash-book entries get the new
+    // type. Returns what the user should read besides success (a print failure).
+    QString zahlungsartAendern(int firma, int periode, int nummer, int zahlungsart);
     // The card terminal: payments of the completion and the end-of-day cut.
     peripherals::Zahlungsterminal& zahlungsterminal() { return *m_zahlungsterminal; }
     // Empty while the receipt printer is there; else why receipts go to the PDF printer.
@@ -143,11 +148,16 @@ signals:
     void leerlauf();
     void verwaltungsmodusGeaendert(bool an);
     void druckerhinweisGeaendert(const QString& text);
+    // The register changed a setting back that it cannot work with: the user reads why.
+    void hinweis(const QString& text);
     // Exhibitors or articles were stored or deleted: the register's pages refill.
     void stammdatenGeaendert();
 
   private:
     void fiskalmodusUebernehmen();
+    // Five-cent rounding would make a signed amount differ from the stored one:
+    // off while a fiscal mode is on. Returns the text when it switched it off.
+    QString fuenfCentPruefen();
 
     QString m_datenordner;
     std::unique_ptr<basis::Einstellungen> m_einstellungen;

@@ -35,6 +35,7 @@ Tfrm_barverkauf::Tfrm_barverkauf(Kasse& kasse, QWidget* eltern) : QWidget(eltern
     aufbauen();
     qApp->installEventFilter(this);
     connect(&m_kasse, &Kasse::verwaltungsmodusGeaendert, this, [this] { ansichtAnzeigen(); });
+    connect(&m_kasse, &Kasse::hinweis, this, [this](const QString& text) { Meldungen::fehler(this, text); });
     connect(&m_kasse, &Kasse::abschlussLaeuft, this, [this](bool an) { m_pcMain->tabBar()->setEnabled(!an); });
     // A close asked for while a sale is being stored waits for its end.
     connect(&m_kasse, &Kasse::leerlauf, this, [this] {

@@ -6,7 +6,6 @@
 #include "closing/Kassenbuch.h"
 #include "closing/Storno.h"
 #include "closing/Tagesabrechnung.h"
-#include "closing/Zahlungsartwechsel.h"
 #include "data/Tdm_datenbank.h"
 #include "fiscal/rksv/Belegsignatur.h"
 #include "fiscal/rksv/Rksv.h"
@@ -119,8 +118,7 @@ void tagMachen(shell::Kasse& kasse, int anzahl, const std::function<void()>& sch
     const int jeArt = std::max(1, anzahl / 10);
     for (int i = 0; i < jeArt; ++i) {
         const kasse::Beleg& b = belege.at(i);
-        closing::Zahlungsartwechsel(kasse.datenbank())
-            .aendern(b.firma, b.periode, b.nummer, b.zahlungsart == 0 ? 1 : 0);
+        kasse.zahlungsartAendern(b.firma, b.periode, b.nummer, b.zahlungsart == 0 ? 1 : 0);
         schritt();
     }
     for (int i = jeArt; i < 2 * jeArt && i < belege.size(); ++i) {
@@ -158,12 +156,14 @@ void VerkaeufeAbschliessen(shell::Kasse& kasse, int anzahl) {
 
 int TageAbschliessen(shell::Kasse& kasse, int anzahl, int tage) {
     if (tage <= 0 || anzahl <= 0) return 0;
-    if (kasse.datenbank().haupt().wert(QStringLiteral("select count(*) from Barverkaeufe")).toInt() > 0) return 0;
-    // Signed receipts keep the time they were signed at.
-    if (kasse.fiskal().modus() != kasse::Fiskalmodus::Keiner) {
-        std::fprintf(stderr, "Vergangene Tage nur ohne Fiskalmodus: keine Demo-Verkäufe\n");
+    // Once for a data folder: a shop with sales keeps them.
+    if (kasse.datenbank().haupt().wert(QStringLiteral("select count(*) from Barverkaeufe")).toInt() > 0) {
+        std::printf("Demo-Verkäufe vergangener Tage bereits vorhanden\n");
         return 0;
     }
+    // Signed receipts keep the time they were signed at: no sale can be dated back.
+    if (kasse.fiskal().modus() != kasse::Fiskalmodus::Keiner)
+        throw basis::Fehler(QStringLiteral("Vergangene Tage nur ohne Fiskalmodus: keine Demo-Verkäufe gemacht"));
     SchonGedruckt gedruckt;
     const kasse::Abschlussports vorher = kasse.abschluss().ports();
     kasse::Abschlussports ports = vorher;

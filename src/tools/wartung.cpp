@@ -61,8 +61,20 @@ int main(int argc, char** argv) {
             if (maintenance::istServeradresse(a[2]))
                 return ergebnis(maintenance::pgWiederherstellen(
                     a[1], a[2], data::Schema::kVersion, QFileInfo(a[1]).absolutePath(), QDateTime::currentDateTime()));
-            return ergebnis(
-                maintenance::wiederherstellen(a[1], a[2], data::Schema::kVersion, QDateTime::currentDateTime()));
+            const maintenance::Ergebnis e =
+                maintenance::wiederherstellen(a[1], a[2], data::Schema::kVersion, QDateTime::currentDateTime());
+            // The database that is live now keeps the trace, restored or refused.
+            if (QFileInfo(a[2]).isFile()) {
+                try {
+                    data::Tdm_datenbank dm;
+                    oeffnen(dm, a[2]);
+                    dm.protokoll((e.ok ? QStringLiteral("Datenbank wiederhergestellt aus ") + QFileInfo(a[1]).fileName()
+                                       : QStringLiteral("Wiederherstellung abgelehnt: ") + e.meldung)
+                                     .left(150));
+                } catch (const basis::Fehler&) {
+                }
+            }
+            return ergebnis(e);
         }
         if (befehl == QLatin1String("sichern") && (a.size() == 2 || a.size() == 3)) {
             const QString ordner =

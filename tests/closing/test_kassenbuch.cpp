@@ -19,10 +19,16 @@ class Protokoll : public Kassenbewegungsprotokoll {
 public:
     bool an = true, scheitern = false;
     QList<std::pair<Geld, Prozent>> buchungen;
+    int gespeichertGemeldet = 0, verworfenGemeldet = 0;
     bool aktiv() const override { return an; }
-    void protokollieren(Geld betrag, Prozent satz) override {
+    void protokollieren(const Kassenbewegung& b) override {
         if (scheitern) throw Fehler("TSE-Transaktion abschließen fehlgeschlagen!4");
-        buchungen.append({betrag, satz});
+        buchungen.append({b.betrag, b.satz});
+    }
+    void gespeichert() noexcept override { ++gespeichertGemeldet; }
+    QString verworfen(const QString&) noexcept override {
+        ++verworfenGemeldet;
+        return {};
     }
 };
 
@@ -98,10 +104,13 @@ TEST_F(KassenbuchTest, EinlageUndEntnahmeMitEnthaltenerSteuer) {
     EXPECT_EQ(s.Entnahmen, G("100"));
     EXPECT_EQ(s.stand(), G("0"));
 
-    // The fiscal log fails: the entry stays stored and the error reaches the caller.
+    EXPECT_EQ(p.gespeichertGemeldet, 2);
+
+    // The fiscal log fails: no entry without its log, and the error reaches the caller.
     p.scheitern = true;
     EXPECT_THROW(kb.einlage("9", "Einzahlung", G("5"), P("0")), Fehler);
-    EXPECT_EQ(kb.stand(1, heute, heute).Einlagen, G("105"));
+    EXPECT_EQ(kb.stand(1, heute, heute).Einlagen, G("100"));
+    EXPECT_EQ(p.verworfenGemeldet, 1);
 }
 
 TEST_F(KassenbuchTest, UebertragMitMitternachtsgrenzeUndArchiv) {

@@ -69,6 +69,34 @@ TEST_F(WiederherstellungTest, GoodArchiveReplacesTheDatabaseAndKeepsTheOldOne) {
     EXPECT_EQ(eintraege(daten).size(), 3);
 }
 
+// Signed receipts (or TSE records) newer than the backup would leave the fiscal
+// record and their numbers would be issued again: refused, nothing changed.
+TEST_F(WiederherstellungTest, SignedReceiptsNewerThanTheBackupRefuseTheRestore) {
+    ausfuehren(db, "ALTER TABLE Barverkaeufe ADD JWSString TEXT DEFAULT 'A';"
+                   "ALTER TABLE Barverkaeufe ADD Erfassung TEXT;"
+                   "UPDATE Barverkaeufe SET Erfassung = '2025-03-05T10:15:00' WHERE Barverkauf_nr = 24");
+    // Unsigned sales after the backup: the register never signed them, the restore goes on.
+    ASSERT_TRUE(archivPruefen(archiv, kVersion).ok);
+    ausfuehren(db, "UPDATE Barverkaeufe SET JWSString = 'V0;KASSE1;Kassenbeleg-V1;x' WHERE Barverkauf_nr IN (23, 24)");
+    const QString vorher = inhalt(db);
+    const Ergebnis e = wiederherstellen(archiv, db, kVersion, kZeit);
+    EXPECT_FALSE(e.ok);
+    EXPECT_TRUE(e.meldung.contains("2 signierte Belege (bis BON Nr. 24 vom 05.03.2025 10:15)")) << qPrintable(e.meldung);
+    EXPECT_TRUE(e.meldung.contains("Belegnummern erneut vergeben")) << qPrintable(e.meldung);
+    EXPECT_EQ(inhalt(db), vorher);
+    EXPECT_EQ(eintraege(daten), QStringList{"ZumoVarelo.db"});
+
+    // A TSE record without a receipt counts as well.
+    ausfuehren(db, "UPDATE Barverkaeufe SET JWSString = 'A';"
+                   "CREATE TABLE TseTransaktionen(ID_TseTransaktion INTEGER);"
+                   "INSERT INTO TseTransaktionen VALUES (1)");
+    const Ergebnis t = wiederherstellen(archiv, db, kVersion, kZeit);
+    EXPECT_FALSE(t.ok);
+    EXPECT_TRUE(t.meldung.contains("1 TSE-Transaktionen ohne Beleg")) << qPrintable(t.meldung);
+    ausfuehren(db, "DELETE FROM TseTransaktionen");
+    EXPECT_TRUE(wiederherstellen(archiv, db, kVersion, kZeit).ok);
+}
+
 TEST_F(WiederherstellungTest, WalOfACrashedRegisterStaysWithTheOldDatabase) {
     QString ausgabe;
     ASSERT_EQ(starten(testprogramm("schreiblast"), {db, "-", "absturz", "30"}, &ausgabe), 0)

@@ -18,7 +18,7 @@ using namespace kasse;
 
 namespace {
 
-// A receipt printer that fails as a real one can: the completion must roll back.
+// A receipt printer that fails as a real one can.
 class BrennenderDrucker : public Belegdrucker {
 public:
     int vorbereitet = 0;
@@ -156,26 +156,45 @@ TEST_F(AbschlussTest, PositionOhneArtikelLaesstLueckeInPositionX) {
 }
 
 TEST_F(AbschlussTest, FehlerNachDenZeilenRolltAllesZurueck) {
-    BrennenderDrucker drucker;
-    portsAendern([&](Abschlussports& p) { p.drucker = &drucker; });
+    FehlerBei(dm.haupt(), "voll", "Kassenbuch", "insert", {}, "Platte voll");
     erfassen("A", "12");
     erfassen("B", "5,50");
     try {
         abschliessen(Zahlknopf::Bargeld);
         FAIL();
     } catch (const AbschlussZurueckgesetzt& f) {
-        EXPECT_EQ(f.text(), "Ein Fehler ist aufgetreten!Transaktion wurde zurückgesetzt.Fehler:Drucker brennt");
+        EXPECT_TRUE(f.text().startsWith("Ein Fehler ist aufgetreten!Transaktion wurde zurückgesetzt.Fehler:")) << qPrintable(f.text());
+        EXPECT_TRUE(f.text().contains("Platte voll")) << qPrintable(f.text());
     }
     nichtsGespeichert(2);
-    EXPECT_EQ(laden.protokoll("Fehler Barverkaufspeicherung: Drucker brennt"), 1);
+    EXPECT_EQ(laden.protokoll("Fehler Barverkaufspeicherung: %Platte voll%"), 1);
     EXPECT_EQ(dm.haupt().transaktionsTiefe(), 0);
-    EXPECT_EQ(drucker.vorbereitet, 1); // found before the database was locked
 
-    // The same sale goes through once the printer works.
-    drucker.brennt = false;
+    // The same sale goes through once the disk has room.
+    FehlerBeenden(dm.haupt(), "voll", "Kassenbuch");
     EXPECT_EQ(abschliessen(Zahlknopf::Bargeld), 1);
     EXPECT_EQ(laden.zeilen().size(), 2);
-    EXPECT_EQ(drucker.gedruckt, QList<int>{1});
+}
+
+// The stored sale is the record: the receipt prints after the commit, and a
+// printer that fails loses no sale; the cashier reads that it can be printed again.
+TEST_F(AbschlussTest, DruckerFehlerNachDemSpeichernVerliertKeinenVerkauf) {
+    BrennenderDrucker drucker;
+    portsAendern([&](Abschlussports& p) { p.drucker = &drucker; });
+    erfassen("A", "12");
+    erfassen("B", "5,50");
+    const Beleg b = laden.kasse().abschliessen(Zahlknopf::Bargeld);
+    EXPECT_EQ(b.nummer, 1);
+    EXPECT_EQ(b.druckfehler, "BON Nr. 1 ist gespeichert, wurde aber nicht gedruckt: Drucker brennt\rMit \"BON "
+                             "drucken\" kann er nachgedruckt werden.");
+    EXPECT_EQ(laden.zeilen().size(), 2);
+    EXPECT_EQ(laden.lokaleZeilen(), 0);
+    EXPECT_EQ(laden.protokoll("BON Nr. 1 nicht gedruckt: Drucker brennt"), 1);
+    EXPECT_EQ(drucker.vorbereitet, 1); // found before the database was locked
+    drucker.brennt = false;
+    erfassen("A", "12");
+    EXPECT_EQ(abschliessen(Zahlknopf::Bargeld), 2);
+    EXPECT_EQ(drucker.gedruckt, QList<int>{2});
 }
 
 TEST_F(AbschlussTest, OhneBondruckerUndKassenbuchWirdEsProtokolliert) {

@@ -35,7 +35,7 @@ QString QrText(const Transaktionsdaten& t) {
     // breaks readers that split it into fields.
     return QStringList{QStringLiteral("V0"),
                        t.clientId,
-                       QLatin1String(kKassenbeleg),
+                       t.vorgangsart,
                        t.prozessdaten,
                        QString::number(t.transaktionsnummer),
                        QString::number(t.signaturzaehler),

@@ -25,6 +25,7 @@ QString Zeittext(qint64 unixzeit);
 // What the TSE answered for one receipt.
 struct Transaktionsdaten {
     QString clientId;
+    QString vorgangsart = QLatin1String(kKassenbeleg);
     QString prozessdaten;
     qint64 transaktionsnummer = -1;
     qint64 signaturzaehler = -1;

@@ -5,6 +5,7 @@
 #include "basis/Fehler.h"
 #include "basis/Texte.h"
 #include "data/Tdm_datenbank.h"
+#include "data/Transaktion.h"
 #include "fiscal/tse/Belegdaten.h"
 #include "fiscal/tse/TTSESwissBit.h"
 #include "register/Fiskalzustand.h"
@@ -47,6 +48,7 @@ Betrieb::Betrieb(basis::Einstellungen& e, data::Tdm_datenbank& dm, kasse::Fiskal
     connect(&m_selbsttestTimer, &QTimer::timeout, this, &Betrieb::selbsttestTick);
     connect(&m_verkauf, &kasse::Verkauf::positionEingefuegt, this,
             &Betrieb::tbl_barverkauferfassenAfterInsert);
+    connect(&m_verkauf, &kasse::Verkauf::geaendert, this, &Betrieb::verkaufGeaendert);
     connect(&m_e, &basis::Einstellungen::geaendert, this,
             [this](const QString& schluessel, const QVariant& wert) {
                 // The TSE logs cash-book entries too, so the cash book comes with it.
@@ -74,12 +76,182 @@ QString Betrieb::clientId() const {
 }
 
 void Betrieb::melden(const QString& text) {
-    m_dm.protokoll(text);
+    // Inside a sale's or an entry's transaction the entry would vanish with its rollback.
+    if (m_dm.haupt().transaktionsTiefe() > 0)
+        m_aufgeschoben << text;
+    else
+        m_dm.protokoll(text);
     emit meldung(text);
+}
+
+void Betrieb::aufgeschobeneSchreiben() noexcept {
+    if (m_dm.haupt().transaktionsTiefe() > 0) return;
+    const QStringList texte = std::exchange(m_aufgeschoben, {});
+    for (const QString& t : texte) m_dm.protokoll(t);
+}
+
+int Betrieb::kassa() const {
+    return m_e.text(QStringLiteral("ed_kassanummer.Text")).trimmed().toInt();
+}
+
+QString Betrieb::zustandsdatei() const {
+    // Beside the local database: it belongs to this register and the sale being entered.
+    const QString lokal = m_dm.lokalOffen() ? m_dm.lokal().db().databaseName() : QString();
+    const QDir ordner = lokal.isEmpty() ? QDir(m_datenordner) : QFileInfo(lokal).dir();
+    return ordner.filePath(QStringLiteral("TSE_Transaktionen.json"));
+}
+
+void Betrieb::zustandSichern() noexcept {
+    try {
+        m_zustand.sichern(zustandsdatei());
+    } catch (const Fehler& f) {
+        melden(f.text());
+    }
+}
+
+bool Betrieb::aufzeichnen(const Vorgang& g) noexcept {
+    try {
+        data::Transaktion t(m_dm.haupt(), QStringLiteral("TSE-Transaktion"));
+        VorgangSpeichern(m_dm.haupt(), g);
+        t.commit();
+        return true;
+    } catch (const std::exception& e) {
+        const auto* f = dynamic_cast<const Fehler*>(&e);
+        m_dm.protokoll(QStringLiteral("TSE-Transaktion %1 nicht aufgezeichnet: %2")
+                           .arg(g.daten.transaktionsnummer)
+                           .arg(f ? f->text() : QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+}
+
+Transaktionsdaten Betrieb::daten(const QString& typ, const QString& prozessdaten, qint64 nummer, qint64 start,
+                                 const TTransaktionEnde& ende) const {
+    Transaktionsdaten t;
+    t.clientId = clientId();
+    t.vorgangsart = typ;
+    t.prozessdaten = prozessdaten;
+    t.transaktionsnummer = nummer;
+    t.startzeit = start;
+    t.signaturzaehler = ende.signaturzaehler;
+    t.endzeit = ende.logzeit;
+    t.algorithmus = m_e.text(QStringLiteral("ed_algorithmus.Text"));
+    t.signatur = ende.signatur;
+    t.publicKey = m_daten.publicKey;
+    return t;
+}
+
+bool Betrieb::abbrechen(const Zustand::Offen& o, const QString& grund) noexcept {
+    if (!m_geraet) return false;
+    try {
+        zeitAktualisieren();
+        const QString client = o.clientId.isEmpty() ? clientId() : o.clientId;
+        const TTransaktionEnde ende =
+            m_geraet->TransactionFinish(client, o.nummer, o.typ, QByteArray(kAbbruchdaten));
+        if (ende.ergebnis != 0) return false;
+        Vorgang g;
+        g.art = Vorgang::Art::Abbruch;
+        g.daten = daten(o.typ, QLatin1String(kAbbruchdaten), o.nummer, o.start, ende);
+        g.daten.clientId = client;
+        g.kassa = kassa();
+        g.bemerkung = grund;
+        m_dm.protokoll(QStringLiteral("TSE-Transaktion %1 als Belegabbruch beendet: %2").arg(o.nummer).arg(grund));
+        aufzeichnen(g);
+        return true;
+    } catch (const Fehler& f) {
+        melden(f.text());
+        return false;
+    }
+}
+
+void Betrieb::nachholen() noexcept {
+    if (m_zustand.nachholen.isEmpty() || !m_geraet || !m_fiskal.bereit()) return;
+    QList<Zustand::Offen> bleiben;
+    for (const Zustand::Offen& o : std::as_const(m_zustand.nachholen))
+        if (!abbrechen(o, QStringLiteral("Abschluss war fehlgeschlagen"))) bleiben << o;
+    if (bleiben.size() == m_zustand.nachholen.size()) return;
+    m_zustand.nachholen = bleiben;
+    zustandSichern();
+}
+
+void Betrieb::nachStart() noexcept {
+    while (!m_zustand.schwebend.isEmpty()) {
+        // Did the database transaction that held the signed data commit before the program ended?
+        const Zustand::Schwebend& s = m_zustand.schwebend.first();
+        const Transaktionsdaten& t = s.vorgang.daten;
+        bool gespeichert = false;
+        try {
+            gespeichert = s.beleg ? m_dm.haupt()
+                                        .ersteZeile(QStringLiteral("select 1 from Barverkaeufe where Barverkauf_nr = ? "
+                                                                   "and Periode_bv = ? and Firma = ? and JWSString = ?"),
+                                                    {s.barverkauf, s.periode, s.vorgang.firma, s.qr})
+                                        .has_value()
+                                  : m_dm.haupt()
+                                        .ersteZeile(QStringLiteral("select 1 from TseTransaktionen where ClientID = ? "
+                                                                   "and TransaktionsNr = ?"),
+                                                    {t.clientId, t.transaktionsnummer})
+                                        .has_value();
+        } catch (const Fehler&) {
+            return; // the database answers later; the state stays
+        }
+        if (!gespeichert) {
+            Vorgang g = s.vorgang;
+            g.art = Vorgang::Art::Abbruch;
+            g.bemerkung = QStringLiteral("Programmende vor dem Speichern");
+            m_dm.protokoll(QStringLiteral("TSE-Transaktion %1 signiert, aber nicht gespeichert: als Belegabbruch "
+                                          "aufgezeichnet")
+                               .arg(t.transaktionsnummer));
+            if (!aufzeichnen(g)) return;
+        }
+        m_zustand.schwebend.removeFirst();
+        zustandSichern();
+    }
+    if (m_zustand.offen && !m_fiskal.tseTransaktionOffen()) {
+        const Zustand::Offen o = *m_zustand.offen;
+        bool positionen = false;
+        try {
+            positionen = m_dm.lokalOffen() &&
+                         m_dm.lokal().wert(QStringLiteral("select count(*) from Artikelpositionen")).toInt() > 0;
+        } catch (const Fehler&) {
+        }
+        if (positionen) {
+            // The sale left at the last end goes on with its own transaction.
+            m_fiskal.tseTransaktionSetzen(QString::number(o.nummer), o.start);
+        } else if (abbrechen(o, QStringLiteral("Verkauf beim Start nicht mehr vorhanden"))) {
+            m_zustand.offen.reset();
+        } else {
+            m_zustand.nachholen << o;
+            m_zustand.offen.reset();
+        }
+    }
+    zustandSichern();
+    nachholen();
+}
+
+void Betrieb::verkaufGeaendert() noexcept {
+    if (!deutsch() || !m_fiskal.tseTransaktionOffen() || !m_verkauf.positionen().isEmpty()) return;
+    if (m_beschaeftigt && m_beschaeftigt()) return;
+    try {
+        if (m_dm.lokalOffen() &&
+            m_dm.lokal().wert(QStringLiteral("select count(*) from Artikelpositionen")).toInt() > 0)
+            return;
+    } catch (const Fehler&) {
+        return;
+    }
+    const Zustand::Offen o{clientId(), m_fiskal.tseTransaktion().trimmed().toLongLong(), m_fiskal.tseStartzeit(),
+                           QLatin1String(kKassenbeleg)};
+    m_fiskal.tseTransaktionBeenden();
+    m_zustand.offen.reset();
+    if (!abbrechen(o, QStringLiteral("Verkauf abgebrochen"))) m_zustand.nachholen << o;
+    zustandSichern();
 }
 
 void Betrieb::geraetAnlegen() {
     if (m_geraet) return;
+    // Every step that changes the state needs the device: what the last run left is read first.
+    if (!m_zustandGeladen) {
+        m_zustand = Zustand::laden(zustandsdatei());
+        m_zustandGeladen = true;
+    }
     m_geraet = std::make_unique<TTSESwissBit>(bibliothekspfad(), [this](const QString& t) { melden(t); });
 }
 
@@ -100,11 +272,20 @@ void Betrieb::timerEinrichten() {
     m_selbsttestTimer.start(kEinTag);
 }
 
-void Betrieb::beenden() {
+void Betrieb::beenden(bool abgeschaltet) {
     m_zeitTimer.stop();
     m_selbsttestTimer.stop();
-    m_geraet.reset();
+    if (abgeschaltet && m_fiskal.tseTransaktionOffen()) {
+        // Switched off with a sale open: its transaction must not stay open in the TSE.
+        const Zustand::Offen o{clientId(), m_fiskal.tseTransaktion().trimmed().toLongLong(), m_fiskal.tseStartzeit(),
+                               QLatin1String(kKassenbeleg)};
+        m_fiskal.tseTransaktionBeenden();
+        m_zustand.offen.reset();
+        if (!abbrechen(o, QStringLiteral("TSE abgeschaltet"))) m_zustand.nachholen << o;
+        zustandSichern();
+    }
     if (m_fiskal.tseTransaktionOffen()) m_fiskal.tseTransaktionBeenden();
+    m_geraet.reset();
 }
 
 void Betrieb::zeitTimerSchalten(bool an) {
@@ -139,6 +320,10 @@ Startbericht Betrieb::btn_neuekarte2Click() {
         m_fiskal.statusSetzen(kasse::Geraetestatus::Bereit, QLatin1String(kOk));
         m_e.setzen(kPanel, false);
         m_dm.protokoll(QStringLiteral("TSE gestartet"));
+        // The command-line export writes them without starting the device.
+        m_e.setzen(QStringLiteral("me_publickey.Text"), m_daten.publicKey);
+        m_e.setzen(QStringLiteral("me_zertifikat.Text"), m_daten.zertifikat);
+        nachStart();
         // Switched on while the register runs: the timers come with the first good start.
         if (!m_selbsttestTimer.isActive()) timerEinrichten();
     }
@@ -198,6 +383,7 @@ bool Betrieb::starten(Startbericht& bericht) {
 
 void Betrieb::tbl_barverkauferfassenAfterInsert() noexcept {
     if (!deutsch() || !m_fiskal.bereit() || !m_geraet || m_fiskal.tseTransaktionOffen()) return;
+    nachholen();
     try {
         m_geraet->UpdateTime(QDateTime::currentDateTime());
     } catch (const Fehler&) {
@@ -206,6 +392,11 @@ void Betrieb::tbl_barverkauferfassenAfterInsert() noexcept {
         const TTransaktionStart s = m_geraet->TransactionStart(clientId(), {}, QLatin1String(kKassenbeleg));
         // -1 after a failed start: the next position tries again.
         m_fiskal.tseTransaktionSetzen(QString::number(s.transaktionsnummer), s.logzeit);
+        if (s.transaktionsnummer >= 0) {
+            // Kept with the local sale: a restart goes on with it or ends it as abandoned.
+            m_zustand.offen = Zustand::Offen{clientId(), s.transaktionsnummer, s.logzeit, QLatin1String(kKassenbeleg)};
+            zustandSichern();
+        }
     } catch (const Fehler& f) {
         melden(f.text());
     }
@@ -235,44 +426,93 @@ Betrieb::Eigene Betrieb::eigeneTransaktion(const QByteArray& startdaten, const Q
     Eigene t;
     t.start = m_geraet->TransactionStart(clientId(), startdaten, typ);
     if (t.start.transaktionsnummer < 0) throw Fehler(QStringLiteral("TSE-Transaktion starten fehlgeschlagen!"));
-    t.ende = m_geraet->TransactionFinish(clientId(), t.start.transaktionsnummer, typ, prozessdaten.toUtf8());
-    if (t.ende.ergebnis != 0)
+    try {
+        t.ende = m_geraet->TransactionFinish(clientId(), t.start.transaktionsnummer, typ, prozessdaten.toUtf8());
+    } catch (const Fehler&) {
+        t.ende.ergebnis = -1;
+    }
+    if (t.ende.ergebnis != 0) {
+        // Started and not finished: it is finished as abandoned as soon as the TSE lets it.
+        m_zustand.nachholen << Zustand::Offen{clientId(), t.start.transaktionsnummer, t.start.logzeit, typ};
+        zustandSichern();
         throw Fehler(QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!") + QString::number(t.ende.ergebnis));
+    }
     return t;
 }
 
 void Betrieb::abschliessen(const kasse::Beleg& beleg) {
     if (!m_geraet) throw Fehler(QStringLiteral("Abrechnung kann nicht durchgeführt werde wegen TSE!"));
+    const QString prozessdaten = Prozessdaten(beleg.mwst, beleg.gesamtbetrag, beleg.zahlungsart);
+    const QString typ = QLatin1String(kKassenbeleg);
     Transaktionsdaten t;
-    t.clientId = clientId();
-    t.prozessdaten = Prozessdaten(beleg.mwst, beleg.gesamtbetrag, beleg.zahlungsart);
-    TTransaktionEnde ende;
-    if (beleg.storno) {
+    const bool eigene = beleg.storno || beleg.ersatz;
+    if (eigene) {
         // The sale being entered keeps its open transaction.
-        const Eigene e = eigeneTransaktion({}, QLatin1String(kKassenbeleg), t.prozessdaten);
-        t.transaktionsnummer = e.start.transaktionsnummer;
-        t.startzeit = e.start.logzeit;
-        ende = e.ende;
+        const Eigene e = eigeneTransaktion({}, typ, prozessdaten);
+        t = daten(typ, prozessdaten, e.start.transaktionsnummer, e.start.logzeit, e.ende);
     } else {
         zeitAktualisieren();
-        t.transaktionsnummer = m_fiskal.tseTransaktion().trimmed().toLongLong();
-        t.startzeit = m_fiskal.tseStartzeit();
-        ende = m_geraet->TransactionFinish(t.clientId, t.transaktionsnummer, QLatin1String(kKassenbeleg),
-                                           t.prozessdaten.toUtf8());
+        const qint64 nummer = m_fiskal.tseTransaktion().trimmed().toLongLong();
+        const TTransaktionEnde ende = m_geraet->TransactionFinish(clientId(), nummer, typ, prozessdaten.toUtf8());
         if (ende.ergebnis != 0)
-            throw Fehler(QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!") +
-                         QString::number(ende.ergebnis));
+            throw Fehler(QStringLiteral("TSE-Transaktion abschließen fehlgeschlagen!") + QString::number(ende.ergebnis));
+        t = daten(typ, prozessdaten, nummer, m_fiskal.tseStartzeit(), ende);
     }
-    t.signaturzaehler = ende.signaturzaehler;
-    t.endzeit = ende.logzeit;
-    t.algorithmus = m_e.text(QStringLiteral("ed_algorithmus.Text"));
-    t.signatur = ende.signatur;
-    t.publicKey = m_daten.publicKey;
     const QString qr = QrText(t);
+    // Signed from here on: if the rows below never commit, the transaction is recorded as abandoned.
+    Zustand::Schwebend s;
+    s.vorgang.daten = t;
+    s.vorgang.firma = beleg.firma;
+    s.vorgang.kassa = beleg.kassa;
+    s.vorgang.betrag = beleg.gesamtbetrag;
+    s.vorgang.erfassung = beleg.zeit;
+    s.barverkauf = beleg.nummer;
+    s.periode = beleg.periode;
+    s.qr = qr;
+    m_zustand.schwebend << s;
+    if (!eigene) {
+        m_fiskal.tseTransaktionBeenden();
+        m_zustand.offen.reset();
+    }
+    zustandSichern();
     m_dm.haupt().ausfuehren(
         QLatin1String(qry_Barverkauf_KassenSichVUpdaten),
         {Zeittext(t.startzeit), Zeittext(t.endzeit), qr, 0, qr, beleg.firma, beleg.periode, beleg.nummer});
-    if (!beleg.storno) m_fiskal.tseTransaktionBeenden();
+}
+
+void Betrieb::gespeichert() noexcept {
+    if (!m_zustand.schwebend.isEmpty()) {
+        m_zustand.schwebend.clear();
+        zustandSichern();
+    }
+    aufgeschobeneSchreiben();
+}
+
+QString Betrieb::verworfen(const QString& grund) noexcept {
+    aufgeschobeneSchreiben();
+    QStringList nummern;
+    while (!m_zustand.schwebend.isEmpty()) {
+        Vorgang g = m_zustand.schwebend.first().vorgang;
+        g.art = Vorgang::Art::Abbruch;
+        g.bemerkung = grund.left(150);
+        const qint64 nummer = g.daten.transaktionsnummer;
+        m_dm.protokoll(QStringLiteral("TSE-Transaktion %1 signiert, Speichern zurückgesetzt: als Belegabbruch "
+                                      "aufgezeichnet")
+                           .arg(nummer));
+        // Kept for the next start when even this fails.
+        if (!aufzeichnen(g)) break;
+        m_zustand.schwebend.removeFirst();
+        nummern << QString::number(nummer);
+    }
+    zustandSichern();
+    if (nummern.isEmpty()) return {};
+    return nummern.size() == 1
+               ? QStringLiteral("Die TSE hatte die Transaktion Nr. %1 bereits signiert; sie ist als abgebrochener "
+                                "Beleg aufgezeichnet.")
+                     .arg(nummern.first())
+               : QStringLiteral("Die TSE hatte die Transaktionen Nr. %1 bereits signiert; sie sind als abgebrochene "
+                                "Belege aufgezeichnet.")
+                     .arg(nummern.join(QStringLiteral(", ")));
 }
 
 bool Betrieb::aktiv() const {
@@ -292,10 +532,28 @@ QString Betrieb::Kassenbewegungsdaten(basis::Geld betrag, basis::Prozent satz, c
            QStringLiteral(":Bar");
 }
 
-void Betrieb::protokollieren(basis::Geld betrag, basis::Prozent satz) {
-    static const QString kSonstiger = QStringLiteral("SonstigerVorgang");
-    eigeneTransaktion("Beleg^0.00_0.00_0.00_0.00_0.00^0.00:Bar", kSonstiger,
-                      Kassenbewegungsdaten(betrag, satz, m_e.MwStSaetzeLesen()));
+void Betrieb::protokollieren(const closing::Kassenbewegung& b) {
+    const QString typ = QLatin1String(kSonstigerVorgang);
+    const QString prozessdaten = Kassenbewegungsdaten(b.betrag, b.satz, m_e.MwStSaetzeLesen());
+    const Eigene e = eigeneTransaktion("Beleg^0.00_0.00_0.00_0.00_0.00^0.00:Bar", typ, prozessdaten);
+    Zustand::Schwebend s;
+    Vorgang& g = s.vorgang;
+    g.art = Vorgang::Art::Kassenbewegung;
+    g.daten = daten(typ, prozessdaten, e.start.transaktionsnummer, e.start.logzeit, e.ende);
+    g.firma = b.firma;
+    g.kassa = kassa();
+    g.kassenbuch = b.kassenbuch;
+    g.gvTyp = Geschaeftsvorfall(b.vorgang, b.einlage);
+    g.gvName = b.vorgang;
+    g.betrag = b.betrag;
+    g.satz = b.satz;
+    g.mwst = b.mwst;
+    g.erfassung = b.zeit;
+    s.beleg = false;
+    m_zustand.schwebend << s;
+    zustandSichern();
+    // In the entry's transaction: the entry and its TSE record are stored together.
+    VorgangSpeichern(m_dm.haupt(), g);
 }
 
 void Betrieb::ti_zeitaktualisierenTimer() noexcept {
@@ -304,6 +562,7 @@ void Betrieb::ti_zeitaktualisierenTimer() noexcept {
         m_geraet->UpdateTime(QDateTime::currentDateTime());
     } catch (const Fehler&) {
     }
+    nachholen();
 }
 
 void Betrieb::ti_SelfTestTimer() noexcept {

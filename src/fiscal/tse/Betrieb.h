@@ -1,5 +1,6 @@
 #pragma once
 #include "closing/Kassenbuch.h"
+#include "fiscal/tse/Vorgaenge.h"
 #include "register/Abschlussports.h"
 
 #include <QDate>
@@ -25,6 +26,7 @@ class Verkauf;
 namespace tse {
 
 class TTSESwissBit;
+struct TTransaktionEnde;
 
 // Stores a receipt's TSE data on all its rows: start time, finish time, QR
 // text (twice), counter 0; then company, period, receipt number.
@@ -68,8 +70,10 @@ class Betrieb : public QObject, public kasse::TseAbschluss, public closing::Kass
     Startbericht hochfahren();
     // "TSE initialisieren"; throws Fehler when the German mode is off.
     Startbericht btn_neuekarte2Click();
-    // The German mode is switched off: timers stop, the device is released.
-    void beenden();
+    // The program ends, or (`abgeschaltet`) the German mode is switched off: timers
+    // stop, the device is released. Switched off, an open transaction is
+    // finished as abandoned; at the program's end it stays with the local sale.
+    void beenden(bool abgeschaltet = false);
 
     // A position was inserted: opens the transaction when none is open.
     void tbl_barverkauferfassenAfterInsert() noexcept;
@@ -77,13 +81,17 @@ class Betrieb : public QObject, public kasse::TseAbschluss, public closing::Kass
     // was rolled back after its transaction finished) get a new one.
     void abschlussBeendet() noexcept;
     // Completion step: finishes the open transaction and stores its data on the receipt.
-    // A cancellation gets a transaction of its own; the sale's stays open.
+    // A cancellation or a replacing receipt gets a transaction of its own; the sale's stays open.
     void abschliessen(const kasse::Beleg& beleg) override;
+    // The caller's database transaction committed, or rolled back after the
+    // TSE signed: then the signed transaction is recorded as abandoned.
+    void gespeichert() noexcept override;
+    QString verworfen(const QString& grund) noexcept override;
 
     // Cash deposits and withdrawals: a "SonstigerVorgang" transaction while the
-    // German mode is on and the TSE is ready.
+    // German mode is on and the TSE is ready, recorded with the entry.
     bool aktiv() const override;
-    void protokollieren(basis::Geld betrag, basis::Prozent satz) override;
+    void protokollieren(const closing::Kassenbewegung& b) override;
     // "Beleg^" + the amount in the slot of its VAT rate + "^" + the amount + ":Bar".
     static QString Kassenbewegungsdaten(basis::Geld betrag, basis::Prozent satz, const basis::TMwStSaetze& saetze);
 
@@ -120,8 +128,27 @@ class Betrieb : public QObject, public kasse::TseAbschluss, public closing::Kass
     void selbsttestTick();
     void zeitAktualisieren() noexcept;
     // Starts and finishes one transaction of its own; throws when either fails.
+    // A start whose finish failed is finished as abandoned later.
     struct Eigene;
     Eigene eigeneTransaktion(const QByteArray& startdaten, const QString& typ, const QString& prozessdaten);
+    Transaktionsdaten daten(const QString& typ, const QString& prozessdaten, qint64 nummer, qint64 start,
+                            const TTransaktionEnde& ende) const;
+    int kassa() const;
+
+    // What survives a restart, beside the local database.
+    QString zustandsdatei() const;
+    void zustandSichern() noexcept;
+    // After a good start: what the last run left is settled.
+    void nachStart() noexcept;
+    // Finishes a started transaction as an abandoned receipt and records it; false when the TSE refused.
+    bool abbrechen(const Zustand::Offen& o, const QString& grund) noexcept;
+    void nachholen() noexcept;
+    // Records in a transaction of its own; false when the database refused.
+    bool aufzeichnen(const Vorgang& g) noexcept;
+    // The sale being entered lost its last position: its transaction ends as abandoned.
+    void verkaufGeaendert() noexcept;
+    // Audit entries written while a database transaction is open would go with its rollback.
+    void aufgeschobeneSchreiben() noexcept;
 
     basis::Einstellungen& m_e;
     data::Tdm_datenbank& m_dm;
@@ -133,6 +160,9 @@ class Betrieb : public QObject, public kasse::TseAbschluss, public closing::Kass
     Geraetedaten m_daten;
     QTimer m_zeitTimer, m_selbsttestTimer;
     bool m_zeitNachholen = false, m_selbsttestNachholen = false;
+    Zustand m_zustand;
+    bool m_zustandGeladen = false;
+    QStringList m_aufgeschoben;
 };
 
 } // namespace tse

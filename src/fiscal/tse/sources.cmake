@@ -5,6 +5,8 @@ list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Belegdaten.h
   ${CMAKE_CURRENT_LIST_DIR}/Betrieb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Betrieb.h
+  ${CMAKE_CURRENT_LIST_DIR}/Vorgaenge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Vorgaenge.h
 )
 list(APPEND ORVENPOS_UI
   ${CMAKE_CURRENT_LIST_DIR}/KassenSichVSeite.cpp

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <random>
 
 using namespace basis;
@@ -119,11 +120,15 @@ TEST_F(TseBetriebTest, FuenfzigVerkaeufeAlsTransaktionenImExportUnabhaengigGepru
     const char* preise[] = {"2,55", "0,99", "12", "7,10", "100,01"};
     for (int i = 0; i < 50; ++i) {
         if (i == 10) {
-            // An abandoned sale: its transaction stays open and serves the next one.
+            // An abandoned sale: its transaction is finished as an abandoned receipt, never left open.
             erfassen("A", "3");
             const QString offen = fiskal().tseTransaktion();
+            EXPECT_EQ(offen, "11");
             laden->verkauf().Abbrechen(QString());
-            EXPECT_EQ(fiskal().tseTransaktion(), offen);
+            EXPECT_FALSE(fiskal().tseTransaktionOffen());
+            EXPECT_EQ(laden->wert("select BonTyp || ':' || Prozessdaten from TseTransaktionen where TransaktionsNr = 11")
+                          .toString(),
+                      "AVBelegabbruch:AVBelegabbruch^0.00_0.00_0.00_0.00_0.00^");
         }
         if (i == 25) laden->neustarten();
         if (i == 30) {
@@ -160,17 +165,18 @@ TEST_F(TseBetriebTest, FuenfzigVerkaeufeAlsTransaktionenImExportUnabhaengigGepru
         auto& ziel = m.text(0) == "StartTransaction" ? starts : finishes;
         EXPECT_TRUE(ziel.emplace(*m.taggedInteger(5), &m).second) << l.fileName;
     }
-    // One start and one finish per sale, numbers 1 to 50 without gaps.
-    ASSERT_EQ(starts.size(), 50u);
-    ASSERT_EQ(finishes.size(), 50u);
+    // One start and one finish per sale and for the abandoned one, numbers 1 to 51 without gaps.
+    ASSERT_EQ(starts.size(), 51u);
+    ASSERT_EQ(finishes.size(), 51u);
     EXPECT_EQ(starts.begin()->first, 1u);
-    EXPECT_EQ(starts.rbegin()->first, 50u);
-    EXPECT_EQ(finishes.rbegin()->first, 50u);
+    EXPECT_EQ(starts.rbegin()->first, 51u);
+    EXPECT_EQ(finishes.rbegin()->first, 51u);
+    EXPECT_EQ(finishes[11]->text(2), "AVBelegabbruch^0.00_0.00_0.00_0.00_0.00^");
     // Two starts run a self test; the self-test timer adds one each, with a clock update.
     EXPECT_GT(selbsttests, 2);
     // A clock update per start, before each transaction start and finish, after
     // each timed self test; more came from the clock timer.
-    EXPECT_GT(zeitupdates, 2 + 2 * 50 + (selbsttests - 2));
+    EXPECT_GT(zeitupdates, 2 + 2 * 51 + (selbsttests - 2));
 
     EVP_PKEY* key = tsecheck::publicKeyFromPoint(ausBase64(tse().daten().publicKey));
     ASSERT_NE(key, nullptr);
@@ -197,7 +203,7 @@ TEST_F(TseBetriebTest, FuenfzigVerkaeufeAlsTransaktionenImExportUnabhaengigGepru
         if (zahlungsart == 5 && prozess.contains("^-")) ++refunds;
 
         const uint64_t tnr = f[4].toULongLong();
-        EXPECT_EQ(tnr, uint64_t(nr)); // the abandoned sale's transaction went to the next one
+        EXPECT_EQ(tnr, uint64_t(nr <= 10 ? nr : nr + 1)); // the eleventh was abandoned
         ASSERT_TRUE(finishes.count(tnr) && starts.count(tnr)) << nr;
         const tsecheck::LogMessage& ende = *finishes[tnr];
         EXPECT_EQ(f[0], "V0");
@@ -364,20 +370,148 @@ class EinmalKaputt : public Belegdrucker {
 };
 } // namespace
 
-TEST_F(TseBetriebTest, RuecknahmeNachDemTseAbschlussOeffnetNeueTransaktion) {
+// The database transaction fails after the TSE signed: the signed transaction
+// is recorded outside it as an abandoned receipt, the cashier is told, and the
+// positions get a new transaction for the retry.
+TEST_F(TseBetriebTest, RuecknahmeNachDemTseAbschlussWirdAlsBelegabbruchAufgezeichnet) {
+    starten();
+    FehlerBei(laden->dm().haupt(), "voll", "Kassenbuch", "insert", {}, "Platte voll");
+    erfassen("A", "5");
+    EXPECT_EQ(fiskal().tseTransaktion(), "1");
+    try {
+        abschliessen(Zahlknopf::Bargeld);
+        ADD_FAILURE() << "nicht zurückgesetzt";
+    } catch (const AbschlussZurueckgesetzt& x) {
+        EXPECT_TRUE(x.text().contains("Platte voll")) << qPrintable(x.text());
+        EXPECT_TRUE(x.text().contains("Transaktion Nr. 1 bereits signiert; sie ist als abgebrochener Beleg "
+                                      "aufgezeichnet"))
+            << qPrintable(x.text());
+    }
+    EXPECT_TRUE(laden->zeilen().isEmpty());
+    const auto z = laden->dm().haupt().ersteZeile(
+        "select BonTyp, Art, Prozessdaten, JWSString, Status, Kassa from TseTransaktionen where TransaktionsNr = 1");
+    ASSERT_TRUE(z);
+    EXPECT_EQ((*z)[0].toString(), "AVBelegabbruch");
+    EXPECT_EQ((*z)[1].toString(), "Abbruch");
+    EXPECT_EQ((*z)[2].toString(), "Beleg^5.00_0.00_0.00_0.00_0.00^5.00:Bar"); // what the TSE signed
+    EXPECT_EQ((*z)[3].toString().split(';').value(4), "1");
+    EXPECT_EQ((*z)[4].toInt(), 0);
+    EXPECT_EQ((*z)[5].toInt(), 1);
+    EXPECT_EQ(laden->protokoll("TSE-Transaktion 1 signiert, Speichern zurückgesetzt%"), 1);
+    // The positions get a new transaction; the retry stores the sale under it.
+    EXPECT_EQ(fiskal().tseTransaktion(), "2");
+    FehlerBeenden(laden->dm().haupt(), "voll", "Kassenbuch");
+    EXPECT_EQ(abschliessen(Zahlknopf::Bargeld), 1);
+    EXPECT_EQ(qr(1).value(4), "2");
+    // The daily closing takes the record along with the sales.
+    kasse().kasseAbrechnen(QDateTime::currentDateTime());
+    EXPECT_EQ(laden->wert("select count(*) from TseTransaktionen where Status = 1 and TagesabrechnungNummer = 1").toInt(),
+              1);
+}
+
+// A receipt printer that fails after the TSE signed loses nothing: the sale is
+// stored with its TSE data and the cashier is told to print it again.
+TEST_F(TseBetriebTest, DruckfehlerNachDemSpeichern) {
     starten();
     EinmalKaputt drucker;
     Abschlussports ports = kasse().abschluss().ports();
     ports.drucker = &drucker;
     kasse().abschluss().portsSetzen(ports);
     erfassen("A", "5");
+    const Beleg b = kasse().abschliessen(Zahlknopf::Bargeld);
+    EXPECT_EQ(b.nummer, 1);
+    EXPECT_TRUE(b.druckfehler.contains("BON Nr. 1 ist gespeichert, wurde aber nicht gedruckt: Papier leer"))
+        << qPrintable(b.druckfehler);
+    EXPECT_EQ(qr(1).value(4), "1");
+    EXPECT_EQ(laden->lokaleZeilen(), 0);
+    EXPECT_EQ(laden->wert("select count(*) from TseTransaktionen").toInt(), 0);
+    EXPECT_EQ(laden->protokoll("BON Nr. 1 nicht gedruckt: Papier leer"), 1);
+}
+
+// The transaction of the sale being entered lives with the local sale: it
+// survives a restart; one whose sale is gone is finished as abandoned at the
+// start; an abandoned sale ends its transaction at once.
+TEST_F(TseBetriebTest, OffeneTransaktionGehoertZumVerkauf) {
+    starten();
+    erfassen("A", "2");
     EXPECT_EQ(fiskal().tseTransaktion(), "1");
-    EXPECT_THROW(abschliessen(Zahlknopf::Bargeld), AbschlussZurueckgesetzt);
-    EXPECT_TRUE(laden->zeilen().isEmpty());
-    // Transaction 1 is finished in the TSE; the positions get a new one for the retry.
-    EXPECT_EQ(fiskal().tseTransaktion(), "2");
+    laden->neustarten();
+    EXPECT_EQ(fiskal().tseTransaktion(), "1");
     EXPECT_EQ(abschliessen(Zahlknopf::Bargeld), 1);
-    EXPECT_EQ(qr(1).value(4), "2");
+    EXPECT_EQ(qr(1).value(4), "1");
+
+    // The sale vanished behind the register's back (its local file replaced): abandoned at the next start.
+    erfassen("B", "3");
+    EXPECT_EQ(fiskal().tseTransaktion(), "2");
+    laden->dm().lokal().ausfuehren("delete from Artikelpositionen");
+    laden->neustarten();
+    EXPECT_FALSE(fiskal().tseTransaktionOffen());
+    EXPECT_EQ(laden->wert("select Bemerkung from TseTransaktionen where TransaktionsNr = 2").toString(),
+              "Verkauf beim Start nicht mehr vorhanden");
+
+    // A started cash movement whose finish failed is finished as abandoned with the next position.
+    geraet.steuern("worm_transaction_finish = ERROR_STORE_FULL x1\n");
+    EXPECT_THROW(kasse().kassenbuch().einlage("1", "Einzahlung", G("10"), P("0")), Fehler);
+    EXPECT_EQ(laden->wert("select count(*) from Kassenbuch where Vorgang = 'Einzahlung'").toInt(), 0);
+    erfassen("A", "1");
+    EXPECT_EQ(laden->wert("select BonTyp || '/' || Vorgangsart from TseTransaktionen where TransaktionsNr = 3")
+                  .toString(),
+              "AVBelegabbruch/SonstigerVorgang");
+    EXPECT_EQ(fiskal().tseTransaktion(), "4");
+    laden->verkauf().Abbrechen(QString());
+    EXPECT_FALSE(fiskal().tseTransaktionOffen());
+    EXPECT_EQ(laden->wert("select count(*) from TseTransaktionen where Art = 'Abbruch'").toInt(), 3);
+
+    // Every transaction the device finished is recorded: a receipt or a row of its own.
+    const tsecheck::ExportReport r = pruefen(exportieren());
+    std::set<uint64_t> beendet;
+    for (const tsecheck::ExportedLog& l : r.logs)
+        if (l.message.type == tsecheck::kTransactionLog && l.message.text(0) == "FinishTransaction")
+            beendet.insert(*l.message.taggedInteger(5));
+    EXPECT_EQ(beendet, (std::set<uint64_t>{1, 2, 3, 4}));
+}
+
+// "ZAÄ" with the TSE on: the signed receipt stays as it was signed; a
+// counter-receipt and a new receipt with the new payment type are each a TSE
+// transaction, both booked, both printed.
+TEST_F(TseBetriebTest, ZahlungsartwechselAlsGegenbelegUndNeuerBeleg) {
+    starten();
+    erfassen("A", "12,50");
+    const int bon = abschliessen(Zahlknopf::Bargeld);
+    const QString druckordner = QDir(laden->u.datenordner()).filePath("Sicherungen/Druck");
+    const int drucke = QDir(druckordner).entryList(QDir::Files).size();
+    EXPECT_EQ(kasse().zahlungsartAendern(1, 20120101, bon, 1), QString());
+    const auto belege = laden->dm().haupt().lesen(
+        "select Barverkauf_nr, Zahlungsart, BarBetrag, Barbetrag2, Hinweis, JWSString from Barverkaeufe "
+        "order by Barverkauf_nr");
+    ASSERT_EQ(belege.size(), 3);
+    // The original keeps its signed cash payment.
+    EXPECT_EQ(belege[0][1].toInt(), 0);
+    EXPECT_TRUE(belege[0][5].toString().contains(":Bar;"));
+    // The counter-receipt: negative, cash as signed.
+    EXPECT_EQ(belege[1][0].toInt(), bon + 1);
+    EXPECT_EQ(belege[1][1].toInt(), 0);
+    EXPECT_DOUBLE_EQ(belege[1][2].toDouble(), -12.5);
+    EXPECT_EQ(belege[1][4].toString(), closing::Storno::Hinweis(bon));
+    EXPECT_EQ(belege[1][5].toString().split(';').value(3), "Beleg^-12.50_0.00_0.00_0.00_0.00^-12.50:Bar");
+    // The new receipt: the card payment, signed as such.
+    EXPECT_EQ(belege[2][1].toInt(), 1);
+    EXPECT_DOUBLE_EQ(belege[2][2].toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(belege[2][3].toDouble(), 0);
+    EXPECT_EQ(belege[2][4].toString(), closing::Storno::ErsatzHinweis(bon));
+    EXPECT_EQ(belege[2][5].toString().split(';').value(3), "Beleg^12.50_0.00_0.00_0.00_0.00^12.50:Unbar");
+    EXPECT_EQ(belege[1][5].toString().split(';').value(4), "2");
+    EXPECT_EQ(belege[2][5].toString().split(';').value(4), "3");
+    // The cash book: the cash back out, the card sale in; the cash balance is nil.
+    const QDate heute = QDate::currentDate();
+    EXPECT_EQ(kasse().kassenbuch().stand(1, heute, heute).stand(), G("0"));
+    EXPECT_EQ(laden->wert("select count(*) from Kassenbuch where Zahlungsart = 1").toInt(), 1);
+    // Both printed.
+    EXPECT_EQ(QDir(druckordner).entryList(QDir::Files).size(), drucke + 2);
+    // The original cannot be changed or cancelled again; the same type again signs nothing.
+    EXPECT_THROW(kasse().zahlungsartAendern(1, 20120101, bon, 2), closing::StornoAbgelehnt);
+    EXPECT_EQ(kasse().zahlungsartAendern(1, 20120101, bon + 2, 1), QString());
+    EXPECT_EQ(laden->wert("select count(distinct Barverkauf_nr) from Barverkaeufe").toInt(), 3);
 }
 
 namespace {
@@ -555,10 +689,35 @@ TEST_F(TseBetriebTest, StornosUndKassenbewegungenAlsEigeneTransaktionen) {
     }
     // Nothing of the original's TSE data went onto its counter-receipt.
     EXPECT_NE(qr(stornoBar)[4], qr(bar)[4]);
+
+    // Each cash movement is recorded with its entry: business case, amount, its transaction's QR data.
+    const auto bewegungen = laden->dm().haupt().lesen(
+        "select t.TransaktionsNr, t.GvTyp, t.GvName, t.Betrag, t.BonTyp, t.JWSString, k.Vorgang from "
+        "TseTransaktionen t join Kassenbuch k on k.ID_Kassenbuch = t.ID_Kassenbuch order by t.TransaktionsNr");
+    ASSERT_EQ(bewegungen.size(), 3);
+    const struct {
+        int nummer;
+        const char* gv;
+        double betrag;
+    } gv[] = {{6, "Privateinlage", 100}, {7, "Privatentnahme", -50}, {8, "TrinkgeldAG", 0.99}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const data::Zeile& z = bewegungen[i];
+        EXPECT_EQ(z[0].toInt(), gv[i].nummer);
+        EXPECT_EQ(z[1].toString(), gv[i].gv);
+        EXPECT_EQ(z[2].toString(), z[6].toString());
+        EXPECT_DOUBLE_EQ(z[3].toDouble(), gv[i].betrag);
+        EXPECT_EQ(z[4].toString(), "Beleg");
+        const QStringList f = z[5].toString().split(';');
+        ASSERT_EQ(f.size(), 12);
+        EXPECT_EQ(f[2], "SonstigerVorgang");
+        EXPECT_EQ(f[3], QString::fromStdString(finishes[gv[i].nummer]->text(2)));
+        EXPECT_EQ(ausBase64(f[10]), finishes[gv[i].nummer]->signature);
+    }
 }
 
-// A failing finish rolls the cancellation back; a failing cash-book log
-// leaves the entry stored and reports the error.
+// A failing finish rolls the cancellation back; so does a failing cash-book
+// log its entry, and the error reaches the user.
 TEST_F(TseBetriebTest, TseFehlerBeiStornoUndKassenbewegung) {
     starten();
     erfassen("A", "2,55");
@@ -589,11 +748,35 @@ TEST_F(TseBetriebTest, TseFehlerBeiStornoUndKassenbewegung) {
     } catch (const Fehler& x) {
         EXPECT_EQ(x.text(), "TSE-Transaktion abschließen fehlgeschlagen!7");
     }
-    EXPECT_EQ(laden->wert("select count(*) from Kassenbuch").toInt(), buchungen + 1);
+    // No entry without its TSE log; the failed device call stays in the audit log.
+    EXPECT_EQ(laden->wert("select count(*) from Kassenbuch").toInt(), buchungen);
+    EXPECT_EQ(laden->protokoll("Fehler worm_transaction_finish:7"), 2);
 
     // Without a ready TSE the cancellation is stored without TSE data, as before.
     fiskal().statusSetzen(kasse::Geraetestatus::Gestoert, "TSE NICHT OK");
     const int s = kasse().storno().stornieren(1, 20120101, bon, QDateTime::currentDateTime()).nummer;
     EXPECT_EQ(laden->wert("select JWSSignatur from Barverkaeufe where Barverkauf_nr = ?", {s}).toString(), "A");
     kasse().kassenbuch().entnahme("8", "Auszahlung", G("1"), P("19")); // not logged, no error
+}
+
+// A fiscal mode never lets a signed amount differ from the stored one, and
+// every sale gives the customer a receipt, "SPEICH." included.
+TEST_F(TseBetriebTest, FuenfCentRundungAusUndJederVerkaufDruckt) {
+    starten({}, [](Einstellungen& e) { e.setzen("rg_banknoten.ItemIndex", 1); });
+    EXPECT_EQ(laden->e().zahl("rg_banknoten.ItemIndex"), 0);
+    EXPECT_TRUE(laden->hinweise.join('|').contains("Rundung auf 5 Cent")) << qPrintable(laden->hinweise.join('|'));
+    EXPECT_EQ(laden->protokoll("5-Cent-Rundung ausgeschaltet (Fiskalmodus)"), 1);
+    QSignalSpy hinweis(&kasse(), &shell::Kasse::hinweis);
+    laden->e().setzen("rg_banknoten.ItemIndex", 1);
+    EXPECT_EQ(laden->e().zahl("rg_banknoten.ItemIndex"), 0);
+    ASSERT_EQ(hinweis.size(), 1);
+    EXPECT_TRUE(hinweis.first().first().toString().contains("nicht zulässig"));
+
+    const QDir druck(QDir(laden->u.datenordner()).filePath("Sicherungen/Druck"));
+    const qsizetype vorher = druck.entryList(QDir::Files).size();
+    erfassen("A", "1,02");
+    const Beleg b = kasse().abschliessen(Zahlknopf::Speichern);
+    EXPECT_EQ(b.gesamtbetrag, G("1,02"));
+    EXPECT_EQ(qr(b.nummer).value(3), "Beleg^1.02_0.00_0.00_0.00_0.00^1.02:Bar");
+    EXPECT_EQ(druck.entryList(QDir::Files).size(), vorher + 1);
 }
