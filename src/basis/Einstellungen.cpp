@@ -23,6 +23,7 @@ QList<E> aufbauen() {
     s("ed_floskel1.Text", "Thanks for visiting us");
     s("ed_floskel2.Text", "See you again");
     s("ed_ort.Text", "Your ZIP/Village");
+    s("ed_plz.Text", leer);
     s("ed_strasse.Text", "Your Streetname");
     s("ed_telefon.Text", "Tel.: Your number here");
     s("cb_drucker.Text", "Default");

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QRegularExpression>
 #include <algorithm>
 #include <QSet>
 #include <array>
@@ -296,7 +297,14 @@ QString Tagesabrechnung::SteuerID(const Einstellungen& e) {
     auto feld = [&e](const char* schluessel) {
         return e.text(QLatin1String(schluessel)).trimmed().remove(QLatin1Char(';'));
     };
-    const QString text = feld("ed_firma.Text") + ';' + feld("ed_strasse.Text") + ';' + ';' + feld("ed_ort.Text") + ';' +
+    QString plz = feld("ed_plz.Text"), ort = feld("ed_ort.Text");
+    // Older settings keep the postcode in front of the town ("80331 München").
+    if (plz.isEmpty()) {
+        static const QRegularExpression vorne(QStringLiteral("^(\\d{4,5})\\s+(\\S.*)$"));
+        const QRegularExpressionMatch m = vorne.match(ort);
+        if (m.hasMatch()) plz = m.captured(1), ort = m.captured(2);
+    }
+    const QString text = feld("ed_firma.Text") + ';' + feld("ed_strasse.Text") + ';' + plz + ';' + ort + ';' +
                          QStringLiteral("DE;") + feld("ed_firmennummer.Text") + ';' + feld("ed_kassenID2.Text") + ';';
     return text.left(254);
 }

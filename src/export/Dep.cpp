@@ -26,18 +26,34 @@ namespace {
 
 const char* const kAusgefallen = "U2ljaGVyaGVpdHNlaW5yaWNodHVuZyBhdXNnZWZhbGxlbg";
 
+// The rows of a range, live and archived. The archive is read only when a
+// closing at or after the range's start was moved there (a receipt is closed
+// after it was made): the condition holds or fails once for the whole query.
+const QString kZeilenspalten = QStringLiteral(
+    "b.Signaturzertifikat, b.Zertifizierungsstellen, b.Periode_bv, b.Barverkauf_nr, b.JWSSignatur, "
+    "b.ID_Barverkaufspositionen, b.BarBetrag, b.NettoABetrag, b.NettoBBetrag, b.NettoCBetrag, b.NettoDBetrag, "
+    "b.MWSTABetrag, b.MWSTBBetrag, b.MWSTCBetrag, b.MWSTDBetrag, b.KassenID, b.Zahlungsart");
+const QString kZeilenbereich = QStringLiteral(
+    "b.Firma = ? and b.Kassa between ? and ? and b.Erfassung >= ? and b.Erfassung < ? and "
+    "b.Signaturzertifikat <> '' and b.Signaturzertifikat <> 'A' and b.Zahlungsart between 0 and 5");
+const QString kArchiviert =
+    QStringLiteral("exists (select 1 from Tagesabrechnungen t where t.Firma = ? and t.Kassa between ? and ? and "
+                   "t.Tagesabrechnung >= ? and t.Verschoben <> 0)");
+
 // Signed receipts of the range, one row each, in the order they were chained.
-const QString kBelege = QStringLiteral(
-    "select min(b.Signaturzertifikat), min(b.Zertifizierungsstellen), b.Periode_bv, b.Barverkauf_nr, "
-    "min(b.JWSSignatur), min(b.ID_Barverkaufspositionen), min(b.BarBetrag), min(b.NettoABetrag), "
-    "min(b.NettoBBetrag), min(b.NettoCBetrag), min(b.NettoDBetrag), min(b.MWSTABetrag), min(b.MWSTBBetrag), "
-    "min(b.MWSTCBetrag), min(b.MWSTDBetrag), min(b.KassenID) from Barverkaeufe b where b.Firma = ? and "
-    "b.Kassa between ? and ? and b.Erfassung >= ? and b.Erfassung < ? and b.Signaturzertifikat <> '' and "
-    "b.Signaturzertifikat <> 'A' and b.Zahlungsart between 0 and 5 group by b.Periode_bv, b.Barverkauf_nr "
-    "order by min(b.ID_Barverkaufspositionen)");
+const QString kBelege =
+    QStringLiteral("select min(b.Signaturzertifikat), min(b.Zertifizierungsstellen), b.Periode_bv, b.Barverkauf_nr, "
+                   "min(b.JWSSignatur), min(b.ID_Barverkaufspositionen), min(b.BarBetrag), min(b.NettoABetrag), "
+                   "min(b.NettoBBetrag), min(b.NettoCBetrag), min(b.NettoDBetrag), min(b.MWSTABetrag), "
+                   "min(b.MWSTBBetrag), min(b.MWSTCBetrag), min(b.MWSTDBetrag), min(b.KassenID) from (select %1 "
+                   "from Barverkaeufe b where %2 union all select %1 from BarverkaeufeVerschieben b where %2 and %3) b "
+                   "group by b.Periode_bv, b.Barverkauf_nr order by min(b.ID_Barverkaufspositionen)")
+        .arg(kZeilenspalten, kZeilenbereich, kArchiviert);
 
 QVariantList bereich(const DepAuftrag& a) {
-    return {a.firma, a.vonKassa, a.bisKassa, QDateTime(a.von, QTime(0, 0)), QDateTime(a.bis.addDays(1), QTime(0, 0))};
+    const QVariantList w{a.firma, a.vonKassa, a.bisKassa, QDateTime(a.von, QTime(0, 0)),
+                         QDateTime(a.bis.addDays(1), QTime(0, 0))};
+    return w + w + w.mid(0, 4);
 }
 
 // A JSON string with its quotes, escaped by Qt's JSON writer.
@@ -173,9 +189,11 @@ QString DepExport::kryptoSchreiben(const DepAuftrag& a) {
         throw Fehler(QStringLiteral("Ordner für Exportablage existiert nicht!"));
     QMap<QString, QString> zertifikate;
     data::Cursor c = m_dm.haupt().cursor(
-        QStringLiteral("select Signaturzertifikat, min(JWSString) from Barverkaeufe where KassenID = ? and "
-                       "Signaturzertifikat <> '' and Signaturzertifikat <> 'A' group by Signaturzertifikat"),
-        {a.kassenId});
+        QStringLiteral("select Signaturzertifikat, min(JWSString) from (select Signaturzertifikat, JWSString from "
+                       "Barverkaeufe where KassenID = ? union all select Signaturzertifikat, JWSString from "
+                       "BarverkaeufeVerschieben where KassenID = ?) b where Signaturzertifikat <> '' and "
+                       "Signaturzertifikat <> 'A' group by Signaturzertifikat"),
+        {a.kassenId, a.kassenId});
     while (c.naechste()) {
         const QStringList f = c[1].toString().split(QLatin1Char('_'));
         if (f.size() == 13) zertifikate.insert(f[11], c[0].toString());

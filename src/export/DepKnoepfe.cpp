@@ -112,8 +112,9 @@ void DsfinvkGruppe::btn_dsfinv_exportClick() {
         basis::Einstellungen& e = m_kasse.einstellungen();
         DsfinvkAuftrag a = DsfinvkAuftragAus(e);
         const tse::Geraetedaten& d = m_kasse.tse().daten();
-        a.tse.publicKey = d.publicKey;
-        a.tse.zertifikat = d.zertifikat;
+        // The device's own answer wins; without it, what its last start stored.
+        if (!d.publicKey.isEmpty()) a.tse.publicKey = d.publicKey;
+        if (!d.zertifikat.isEmpty()) a.tse.zertifikat = d.zertifikat;
         if (!d.seriennummer.isEmpty()) a.tse.seriennummer = d.seriennummer;
         a.tse = TsedatenErgaenzen(a.tse, m_kasse.datenbank(), a);
         const Exportergebnis r =

@@ -99,7 +99,12 @@ namespace exporte {
 // Fills what the device did not tell: the public key from the receipts' QR
 // texts of the range, the serial as the SHA-256 of that key.
 Tsedaten TsedatenErgaenzen(Tsedaten t, data::Tdm_datenbank& dm, const DsfinvkAuftrag& a);
-// The receipts' and closings' range as the queries bind it.
-QString DsfinvkBereich();
+// The closed sale rows of the range, live and archived, as a table "b" of a
+// query's from clause, and the values it binds.
+QString DsfinvkVerkaeufe();
+QVariantList DsfinvkVerkaeufeWerte(const DsfinvkAuftrag& a);
+// The closed TSE transactions without a receipt of the range, on table "t";
+// it binds the values of DsfinvkBereichWerte, as do the closings of the range.
+QString DsfinvkTseBereich();
 QVariantList DsfinvkBereichWerte(const DsfinvkAuftrag& a);
 } // namespace exporte

@@ -40,18 +40,20 @@ QString option(const QStringList& a, const char* name) {
 }
 
 // What the device tells about itself, when it is plugged in; the rest comes from the receipts.
-exporte::Tsedaten geraetLesen(const basis::Einstellungen& e) {
-    exporte::Tsedaten t;
-    t.algorithmus = e.text(QStringLiteral("ed_algorithmus.Text")).trimmed();
+exporte::Tsedaten geraetLesen(const basis::Einstellungen& e, exporte::Tsedaten t) {
     try {
         tse::TTSESwissBit g(tse::Betrieb::bibliothekspfad());
         const QString ort = tse::TTSESwissBit::FindTseDrive(QStringLiteral("TSE_COMM.DAT"),
                                                             e.text(QStringLiteral("ed_laufwerk.Text")).trimmed());
         if (ort.isEmpty() || g.Init(ort) != 0) return t;
         if (g.Info().ergebnis != 0) return t;
-        t.publicKey = g.PublicKey();
-        t.seriennummer = g.SerialNumber();
-        t.zertifikat = g.LogMessageCertificate();
+        // What the device tells now wins over what the register stored at its last start.
+        auto nehmen = [](QString& ziel, const QString& wert) {
+            if (!wert.trimmed().isEmpty()) ziel = wert;
+        };
+        nehmen(t.publicKey, g.PublicKey());
+        nehmen(t.seriennummer, g.SerialNumber());
+        nehmen(t.zertifikat, g.LogMessageCertificate());
     } catch (const basis::Fehler&) {
     }
     return t;
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
                 auftrag.ordner = option(a, "--ordner");
             else if (auftrag.ordner.isEmpty())
                 auftrag.ordner = QDir(ordner).filePath(QStringLiteral("Finanzpruefung"));
-            auftrag.tse = exporte::TsedatenErgaenzen(geraetLesen(e), dm, auftrag);
+            auftrag.tse = exporte::TsedatenErgaenzen(geraetLesen(e, auftrag.tse), dm, auftrag);
             const exporte::Exportergebnis r = exporte::DsfinvkExport(dm, e).ausfuehren(auftrag);
             return ausgeben(r.meldung, r.pruefung, r.berichtdatei);
         }

@@ -308,3 +308,18 @@ TEST(Demoverkaeufe, TageMitVerkaeufenUndIhrerTagesabrechnung) {
     laufen();
     EXPECT_EQ(v.wert(verkauft).toInt(), 50);
 }
+
+// The location record's postcode: its own setting, else a leading number of the town.
+TEST_F(Abrechnung, OrtsdatensatzMitPostleitzahl) {
+    const struct {
+        const char *plz, *ort, *erwartet;
+    } faelle[] = {{"", "80331 München", "80331;München"},
+                  {"1010", "Wien", "1010;Wien"},
+                  {"", "Your ZIP/Village", ";Your ZIP/Village"},
+                  {"20095", "22 Hamburg", "20095;22 Hamburg"}};
+    for (const auto& f : faelle) {
+        laden.e().setzen("ed_plz.Text", QString::fromUtf8(f.plz));
+        laden.e().setzen("ed_ort.Text", QString::fromUtf8(f.ort));
+        EXPECT_EQ(Tagesabrechnung::SteuerID(laden.e()).section(';', 2, 3), QString::fromUtf8(f.erwartet)) << f.ort;
+    }
+}

@@ -107,7 +107,7 @@ const QMap<QString, QStringList>& VeroeffentlichteSpalten() {
                                  "KASSE_BASISWAEH_CODE;KEINE_UST_ZUORDNUNG"},
             {"slaves.csv", "TERMINAL_ID;TERMINAL_BRAND;TERMINAL_MODELL;TERMINAL_SERIENNR;TERMINAL_SW_BRAND;"
                            "TERMINAL_SW_VERSION"},
-            {"pa.csv", "!AGENTUR_ID;AGENTUR_NAME;AGENTUR_STRASSE;AGENTUR_PLZ;AGENTUR_ORT;AGENTUR_LAND;AGENTUR_STNR;"
+            {"pa.csv", "AGENTUR_ID;AGENTUR_NAME;AGENTUR_STRASSE;AGENTUR_PLZ;AGENTUR_ORT;AGENTUR_LAND;AGENTUR_STNR;"
                        "AGENTUR_USTID"},
             {"tse.csv", "TSE_ID;TSE_SERIAL;TSE_SIG_ALGO;TSE_ZEITFORMAT;TSE_PD_ENCODING;TSE_PUBLIC_KEY;"
                         "TSE_ZERTIFIKAT_I;TSE_ZERTIFIKAT_II"},
@@ -132,11 +132,8 @@ const QMap<QString, QStringList>& VeroeffentlichteSpalten() {
             {"references.csv", "BON_ID;POS_ZEILE;REF_TYP;REF_NAME;REF_DATUM;REF_Z_KASSE_ID;REF_Z_NR;REF_BON_ID"},
         };
         QMap<QString, QStringList> l;
-        for (auto it = m.cbegin(); it != m.cend(); ++it) {
-            // "!": a table without the closing key.
-            const QString t = it.value().startsWith('!') ? it.value().mid(1) : kSchluessel + it.value();
-            l.insert(it.key(), t.split(';'));
-        }
+        for (auto it = m.cbegin(); it != m.cend(); ++it)
+            l.insert(it.key(), (kSchluessel + it.value()).split(';'));
         return l;
     }();
     return spalten;
@@ -223,14 +220,17 @@ DsfinvkBefund DsfinvkOrdnerPruefen(const QString& ordner) {
     // Sums across the files, per receipt and per closing.
     auto k = [](const CsvDatei& c, const QStringList& z) { return c.wert(z, "Z_NR") + '/' + c.wert(z, "BON_ID"); };
     QHash<QString, qint64> ums, zahl, pos, ust;
-    QHash<QString, QString> zNrVon;
+    QHash<QString, QString> zNrVon, typ;
     const CsvDatei& tr = d["transactions.csv"];
     for (const QStringList& z : tr.zeilen) {
         ums[k(tr, z)] = cent(tr.wert(z, "UMS_BRUTTO"));
         zNrVon[k(tr, z)] = tr.wert(z, "Z_NR");
         if (tr.wert(z, "BON_START").isEmpty() || tr.wert(z, "BON_START") > tr.wert(z, "BON_ENDE"))
             p << "transactions.csv: Start/Ende von " + k(tr, z);
-        if (tr.wert(z, "BON_NR") != tr.wert(z, "BON_ID")) p << "transactions.csv: BON_NR von " + k(tr, z);
+        // A receipt is known by its number, a TSE transaction without a receipt by "T" and its number.
+        if (tr.wert(z, "BON_NR") != tr.wert(z, "BON_ID") && "T" + tr.wert(z, "BON_NR") != tr.wert(z, "BON_ID"))
+            p << "transactions.csv: BON_NR von " + k(tr, z);
+        typ[k(tr, z)] = tr.wert(z, "BON_TYP");
     }
     b.belege = int(tr.zeilen.size());
     for (const QStringList& z : d["datapayment.csv"].zeilen)
@@ -265,8 +265,9 @@ DsfinvkBefund DsfinvkOrdnerPruefen(const QString& ordner) {
     for (const QStringList& z : ab.zeilen) {
         const QString n = ab.wert(z, "Z_NR");
         const qint64 s = cent(ab.wert(z, "Z_SE_ZAHLUNGEN"));
-        if (s != umsJeZ.value(n) || s != zahlartJeZ.value(n) || s != gvJeZ.value(n) || s != waehJeZ.value(n) ||
-            s != ustJeZ.value(n))
+        // The currencies hold the cash of the closing.
+        if (s != umsJeZ.value(n) || s != zahlartJeZ.value(n) || s != gvJeZ.value(n) ||
+            cent(ab.wert(z, "Z_SE_BARZAHLUNGEN")) != waehJeZ.value(n) || s != ustJeZ.value(n))
             p << QStringLiteral("Abschluss %1: Summen %2 / Belege %3 / Zahlarten %4 / GV %5 / Währung %6")
                      .arg(n)
                      .arg(s)
@@ -306,7 +307,8 @@ DsfinvkBefund DsfinvkOrdnerPruefen(const QString& ordner) {
         if (!schluessel || !tsecheck::verifyPlainSha384(schluessel, tsecheck::finishSignedData(v),
                                                         tsecheck::Bytes(sig.begin(), sig.end())))
             p << "TSE-Signatur ungültig: " + k(tt, z);
-        // The signed total is the exported one.
+        // The signed total is the exported one; an abandoned transaction sold nothing.
+        if (typ.value(k(tt, z)) == "AVBelegabbruch") continue;
         const QString signiert = tt.wert(z, "TSE_VORGANGSDATEN").section('^', 2).section(':', 0, 0);
         if (cent(signiert) != ums.value(k(tt, z))) p << "signierter Betrag ≠ UMS_BRUTTO: " + k(tt, z);
     }

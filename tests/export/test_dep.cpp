@@ -4,9 +4,11 @@
 #include "Pruefer.h"
 #include "RksvLaden.h"
 #include "basis/Einstellungen.h"
+#include "closing/Tagesabrechnung.h"
 #include "data/Tdm_datenbank.h"
 #include "export/Dep.h"
 #include "fiscal/rksv/Rksv.h"
+#include "maintenance/Beschleunigung.h"
 #include "register/Abschluss.h"
 #include "register/Verkauf.h"
 #include "shell/Kasse.h"
@@ -176,4 +178,31 @@ TEST(DepExport, PruefungFindetGeaendertenBetrag) {
         ASSERT_TRUE(bericht.open(QIODevice::ReadOnly));
         EXPECT_TRUE(QString::fromUtf8(bericht.readAll()).contains(QStringLiteral("20120101-%1").arg(bon)));
     }
+}
+
+// Receipts whose closings the speed-up moved to the archive keep their place in the chain.
+TEST(DepExport, ArchivierteAbschluesse) {
+    RksvLaden l;
+    QStringList nummern{QString::number(l.startbeleg().nummer)};
+    const QDateTime jetzt = QDateTime::currentDateTime();
+    for (int i = 0; i < 12; ++i) {
+        nummern << QString::number(l.verkaufen(Zahlknopf::Bargeld, {{"A20", i % 2 ? "1,10" : "2"}}).nummer);
+        closing::Tagesabrechnung(l.dm(), l.e()).abrechnen(1, 1, jetzt.addSecs(i - 20));
+    }
+    ASSERT_EQ(maintenance::Beschleunigung(l.dm()).verschieben(QDate::currentDate().addDays(1), false), 10);
+    ASSERT_GE(l.wert("select count(distinct Barverkauf_nr) from BarverkaeufeVerschieben").toInt(), 10);
+
+    const exporte::DepAuftrag a = auftrag(l);
+    const exporte::DepErgebnis r = exporte::DepExport(l.dm()).ausfuehren(a);
+    EXPECT_EQ(r.belege, nummern.size());
+    EXPECT_TRUE(r.pruefung.ok()) << qPrintable(r.pruefung.fehler.join('\n'));
+    const DepBefund b = DepPruefen(r.datei, r.kryptodatei);
+    EXPECT_TRUE(b.probleme.isEmpty()) << qPrintable(b.probleme.join('\n'));
+    EXPECT_EQ(b.belege, nummern.size());
+    // The container written alone knows the archived receipts' certificate too.
+    exporte::DepAuftrag nurKrypto = a;
+    nurKrypto.datei = l.u.pfad("krypto.json");
+    l.wert("delete from Barverkaeufe");
+    exporte::DepExport(l.dm()).kryptoSchreiben(nurKrypto);
+    EXPECT_EQ(json(nurKrypto.datei).value("certificateOrPublicKeyMap").toObject().size(), 1);
 }
