@@ -30,8 +30,8 @@ void DsfinvkMonat(benchmark::State& state) {
     const qlonglong positionen =
         laden.dm()
             .haupt()
-            .wert(QStringLiteral("select count(*) from Barverkaeufe b where %1").arg(exporte::DsfinvkBereich()),
-                  exporte::DsfinvkBereichWerte(a))
+            .wert(QStringLiteral("select count(*) from %1").arg(exporte::DsfinvkVerkaeufe()),
+                  exporte::DsfinvkVerkaeufeWerte(a))
             .toLongLong();
     int belege = 0, abweichungen = 0;
     for (auto _ : state) {

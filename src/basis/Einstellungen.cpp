@@ -121,6 +121,9 @@ QList<E> aufbauen() {
     s("ed_dsfinv_bis.Text", leer);
     s("ed_dsfinv_von.Text", leer);
     s("ed_algorithmus.Text", "ecdsa-plain-SHA384");
+    // What the device reported at its last start: the export without a device writes them.
+    s("me_publickey.Text", leer);
+    s("me_zertifikat.Text", leer);
     s("cb_intransaktion.Checked", false);
     s("cb_btn_bankomat.Checked", true);
     s("cb_btn_bargeld.Checked", true);

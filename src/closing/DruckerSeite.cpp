@@ -97,6 +97,12 @@ DruckerSeite::DruckerSeite(shell::Kasse& k, QWidget* eltern)
         kopfGitter->addWidget(cb, z, 0);
         kopfGitter->addWidget(ed, z++, 1);
     }
+    // The postcode of its own, for the tax-audit export; the receipt prints the "Ort" line as it stands.
+    auto* plz = benannt(new QLineEdit(kopf), "ed_plz");
+    plz->setToolTip(QStringLiteral("Postleitzahl für den DSFinV-K-Export, wenn sie nicht vorne im Ort steht"));
+    shell::EinstellungBinder::binden(plz, e, "Text");
+    kopfGitter->addWidget(new QLabel(QStringLiteral("PLZ"), kopf), z, 0);
+    kopfGitter->addWidget(plz, z++, 1);
     links->addWidget(kopf);
 
     auto* floskel = new QGroupBox(this);

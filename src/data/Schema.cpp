@@ -188,6 +188,8 @@ const Index kIndizes[] = {
     {"ix_tagesabrechnungen_nr", "Tagesabrechnungen", "Firma, TagesabrechnungNummer"},
     {"ix_tabsummen_tag", "TagesabrechnungSummen", "Firma, Tagesabrechnung, Kassa"},
     {"ix_tabaussteller_tag", "TagesabrechnungAussteller", "Firma, Tagesabrechnung, Kassa"},
+    // Archived closings are exported like live ones.
+    {"ix_bvverschieben_kasse_abrechnung", "BarverkaeufeVerschieben", "Firma, Kassa, Tagesabrechnung"},
     {"ix_tsetransaktionen_kasse", "TseTransaktionen", "Firma, Kassa, Status, Tagesabrechnung"},
     {"ix_tsetransaktionen_tag", "TseTransaktionen", "Firma, Tagesabrechnung, Kassa"},
 };

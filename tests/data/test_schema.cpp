@@ -209,7 +209,11 @@ TEST(Schema, IndizesWerdenNachgezogenUndUngenutzteEntfernt) {
                            "DROP INDEX ix_barverkaeufe_offen", "DROP INDEX ix_barverkaeufe_erfassung",
                            "DROP INDEX ix_barverkaeufe_kassenzeit"}));
     EXPECT_TRUE(dm.SchemaAktualisieren().isEmpty());
-    EXPECT_EQ(wert(dm, "select count(*) from sqlite_master where type = 'index' and name like 'ix_bvverschieben%'").toInt(), 0);
+    // Of the archive's indexes only the one the exports of archived closings read is left.
+    EXPECT_EQ(wert(dm, "select group_concat(name) from sqlite_master where type = 'index' and name like "
+                       "'ix_bvverschieben%'")
+                  .toString(),
+              "ix_bvverschieben_kasse_abrechnung");
 
     // A database with statistics gets them for a new index as well.
     dm.haupt().ausfuehren("insert into Barverkaeufe (ID_Barverkaufspositionen, Firma, Kassa, Erfassung, Tagesabrechnung) "

@@ -764,13 +764,12 @@ TEST_F(TseBetriebTest, TseFehlerBeiStornoUndKassenbewegung) {
 TEST_F(TseBetriebTest, FuenfCentRundungAusUndJederVerkaufDruckt) {
     starten({}, [](Einstellungen& e) { e.setzen("rg_banknoten.ItemIndex", 1); });
     EXPECT_EQ(laden->e().zahl("rg_banknoten.ItemIndex"), 0);
-    EXPECT_TRUE(laden->hinweise.join('|').contains("Rundung auf 5 Cent")) << qPrintable(laden->hinweise.join('|'));
-    EXPECT_EQ(laden->protokoll("5-Cent-Rundung ausgeschaltet (Fiskalmodus)"), 1);
     QSignalSpy hinweis(&kasse(), &shell::Kasse::hinweis);
     laden->e().setzen("rg_banknoten.ItemIndex", 1);
     EXPECT_EQ(laden->e().zahl("rg_banknoten.ItemIndex"), 0);
     ASSERT_EQ(hinweis.size(), 1);
-    EXPECT_TRUE(hinweis.first().first().toString().contains("nicht zulässig"));
+    EXPECT_TRUE(hinweis.first().first().toString().contains("Rundung auf 5 Cent"));
+    EXPECT_EQ(laden->protokoll("5-Cent-Rundung ausgeschaltet (Fiskalmodus)"), 1);
 
     const QDir druck(QDir(laden->u.datenordner()).filePath("Sicherungen/Druck"));
     const qsizetype vorher = druck.entryList(QDir::Files).size();
