@@ -3,6 +3,7 @@
 //   orvenpos-export dsfinvk --von YYYY-MM-DD --bis YYYY-MM-DD [--ordner DIR]
 //   orvenpos-export dep --von YYYY-MM-DD --bis YYYY-MM-DD [--datei FILE]
 //   orvenpos-export krypto --datei FILE
+//   orvenpos-export tse [--ordner DIR]   the TSE's own archive (nothing deleted)
 //   orvenpos-export umzug --nach postgresql://... [--von DATEI]
 // Exit 0 when written and checked; 1 on an error, 2 on a wrong call, 3 when
 // the files were written but their check found a fault (the report says which).
@@ -29,6 +30,7 @@ int aufruf(const char* text) {
                  "Aufruf: orvenpos-export dsfinvk --von JJJJ-MM-TT --bis JJJJ-MM-TT [--ordner ORDNER]\n"
                  "        orvenpos-export dep --von JJJJ-MM-TT --bis JJJJ-MM-TT [--datei DATEI]\n"
                  "        orvenpos-export krypto --datei DATEI\n"
+                 "        orvenpos-export tse [--ordner ORDNER]\n"
                  "        orvenpos-export umzug --nach postgresql://... [--von DATEI]\n",
                  text);
     return 2;
@@ -59,6 +61,25 @@ exporte::Tsedaten geraetLesen(const basis::Einstellungen& e, exporte::Tsedaten t
     return t;
 }
 
+// The device's own tar archive, as an auditor asks for it beside the DSFinV-K files.
+int tseExportieren(const basis::Einstellungen& e, const QString& ordner) {
+    if (!QDir(ordner).exists()) throw basis::Fehler(QStringLiteral("Ordner für Exportablage existiert nicht!"));
+    tse::TTSESwissBit g(tse::Betrieb::bibliothekspfad());
+    const QString ort = tse::TTSESwissBit::FindTseDrive(QStringLiteral("TSE_COMM.DAT"),
+                                                        e.text(QStringLiteral("ed_laufwerk.Text")).trimmed());
+    if (ort.isEmpty()) throw basis::Fehler(QStringLiteral("Keine TSE gefunden."));
+    if (const int rc = g.Init(ort); rc != 0)
+        throw basis::Fehler(QStringLiteral("Fehler tse_init:") + tse::TTSESwissBit::ErrorText(rc));
+    const tse::Exportergebnis r = g.ExportTar(ordner);
+    if (!r.ok())
+        throw basis::Fehler(r.schreibfehler.isEmpty()
+                                ? QStringLiteral("TSE-Export fehlgeschlagen! Fehler:") +
+                                      tse::TTSESwissBit::ErrorText(r.ergebnis)
+                                : QStringLiteral("TSE-Export konnte nicht geschrieben werden: ") + r.schreibfehler);
+    std::printf("%s\n", qPrintable(r.datei));
+    return 0;
+}
+
 int ausgeben(const QString& meldung, const exporte::Pruefergebnis& p, const QString& bericht) {
     std::printf("%s\n", qPrintable(meldung));
     std::printf("Prüfbericht: %s\n", qPrintable(bericht));
@@ -80,10 +101,12 @@ int main(int argc, char** argv) {
     const QStringList a = app.arguments().mid(1);
     const QString art = a.value(0);
     if (art == QLatin1String("umzug")) return umzug::befehl(a.mid(1));
-    if (art != QLatin1String("dsfinvk") && art != QLatin1String("dep") && art != QLatin1String("krypto"))
+    const bool tse = art == QLatin1String("tse");
+    if (art != QLatin1String("dsfinvk") && art != QLatin1String("dep") && art != QLatin1String("krypto") && !tse)
         return aufruf("Unbekannter Export.");
     QDate von, bis;
-    if (art != QLatin1String("krypto")) {
+    if (tse) {
+    } else if (art != QLatin1String("krypto")) {
         von = QDate::fromString(option(a, "--von"), Qt::ISODate);
         bis = QDate::fromString(option(a, "--bis"), Qt::ISODate);
         if (!von.isValid() || !bis.isValid()) return aufruf("--von und --bis erwarten ein Datum JJJJ-MM-TT.");
@@ -98,6 +121,10 @@ int main(int argc, char** argv) {
         basis::Einstellungen e(
             QDir(basis::Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
         e.laden();
+        if (tse)
+            return tseExportieren(e, option(a, "--ordner").isEmpty()
+                                         ? QDir(ordner).filePath(QStringLiteral("Sicherungen"))
+                                         : QDir::current().absoluteFilePath(option(a, "--ordner")));
         data::Tdm_datenbank dm(QStringLiteral("orvenpos_export"));
         dm.HauptdatenbankOeffnen(shell::Startregeln::HauptdatenbankDatei(e, ordner));
 

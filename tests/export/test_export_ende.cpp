@@ -2,6 +2,7 @@
 // days (the later ones under faketime), `orvenpos-export` writes the exports,
 // and the auditor's side checks what it wrote.
 #include "Pruefer.h"
+#include "TseGeraet.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,6 +97,60 @@ TEST(ExportEndeZuEnde, DeutschlandDreiTageDsfinvk) {
     const Lauf erster = o.exportieren({"dsfinvk", "--von", datum(0), "--bis", datum(0), "--ordner", ziel});
     ASSERT_EQ(erster.code, 0) << qPrintable(erster.aus + erster.fehler);
     EXPECT_EQ(DsfinvkOrdnerPruefen(ziel).abschluesse, 1);
+
+    // The first day moved to the archive (the speed-up), a backup restored that
+    // holds everything, one that is older refused: the whole range still
+    // exports, and every transaction the device finished is in it.
+    const QString db = QDir(o.daten()).filePath("ZumoVarelo.db");
+    const QString wartung = ORVENPOS_BIN_DIR "/orvenpos-wartung";
+    const QString alt = o.dir.filePath("alt");
+    QDir().mkpath(alt);
+    ASSERT_EQ(o.starten(wartung, {"sichern", db, alt}, 0).code, 0);
+    const Lauf vierter = o.demo({"--verkaeufe", "3", "--abrechnen"}, 3);
+    ASSERT_EQ(vierter.code, 0) << qPrintable(vierter.aus + vierter.fehler);
+    ASSERT_EQ(o.starten(wartung, {"verschieben", db, datum(1)}, 0).code, 0);
+    const QString neu = o.dir.filePath("neu");
+    QDir().mkpath(neu);
+    ASSERT_EQ(o.starten(wartung, {"sichern", db, neu}, 0).code, 0);
+    const QString neueSicherung = QDir(neu).entryInfoList({"*.cab"}, QDir::Files).value(0).absoluteFilePath();
+    const QString alteSicherung = QDir(alt).entryInfoList({"*.cab"}, QDir::Files).value(0).absoluteFilePath();
+    const Lauf abgelehnt = o.starten(wartung, {"wiederherstellen", alteSicherung, db}, 0);
+    EXPECT_EQ(abgelehnt.code, 1);
+    EXPECT_TRUE(abgelehnt.fehler.contains("signierte Belege")) << qPrintable(abgelehnt.fehler);
+    const Lauf zurueck = o.starten(wartung, {"wiederherstellen", neueSicherung, db}, 0);
+    EXPECT_EQ(zurueck.code, 0) << qPrintable(zurueck.aus + zurueck.fehler);
+
+    const Lauf alles = o.exportieren({"dsfinvk", "--von", datum(0), "--bis", datum(3), "--ordner", ziel});
+    ASSERT_EQ(alles.code, 0) << qPrintable(alles.aus + alles.fehler);
+    const DsfinvkBefund gesamt = DsfinvkOrdnerPruefen(ziel);
+    EXPECT_TRUE(gesamt.probleme.isEmpty()) << qPrintable(gesamt.probleme.join('\n'));
+    EXPECT_EQ(gesamt.abschluesse, 4);
+    QSet<QString> exportiert;
+    const CsvDatei tse = CsvLesen(QDir(ziel).filePath("transactions_tse.csv"));
+    for (const QStringList& z : tse.zeilen)
+        exportiert << tse.wert(z, "TSE_TANR");
+
+    const QString tar = o.dir.filePath("tse");
+    QDir().mkpath(tar);
+    const Lauf geraet = o.exportieren({"tse", "--ordner", tar});
+    ASSERT_EQ(geraet.code, 0) << qPrintable(geraet.aus + geraet.fehler);
+    const QString archiv = geraet.aus.trimmed();
+    ASSERT_TRUE(QFile::exists(archiv)) << qPrintable(archiv);
+    const QString ausgepackt = auspacken(archiv);
+    // Checked as an auditor does, with the key and serial the DSFinV-K export names.
+    const CsvDatei stamm = CsvLesen(QDir(ziel).filePath("tse.csv"));
+    ASSERT_FALSE(stamm.zeilen.isEmpty());
+    const tsecheck::ExportReport r =
+        tsecheck::checkExport(ausgepackt.toStdString(), ausBase64(stamm.wert(stamm.zeilen.first(), "TSE_PUBLIC_KEY")),
+                              ausHex(stamm.wert(stamm.zeilen.first(), "TSE_SERIAL")));
+    for (const std::string& p : r.problems) ADD_FAILURE() << p;
+    QSet<QString> beendet;
+    for (const tsecheck::ExportedLog& l : r.logs)
+        if (l.message.type == tsecheck::kTransactionLog && l.message.text(0) == "FinishTransaction")
+            beendet << QString::number(*l.message.taggedInteger(5));
+    EXPECT_GE(beendet.size(), 48);
+    const QSet<QString> fehlend = beendet - exportiert;
+    EXPECT_TRUE(fehlend.isEmpty()) << qPrintable(QStringList(fehlend.values()).join(','));
 }
 
 TEST(ExportEndeZuEnde, OesterreichDreiTageDepUndKryptomaterial) {
@@ -120,6 +175,17 @@ TEST(ExportEndeZuEnde, OesterreichDreiTageDepUndKryptomaterial) {
     const QString nurKrypto = o.dir.filePath("krypto.json");
     ASSERT_EQ(o.exportieren({"krypto", "--datei", nurKrypto}).code, 0);
     EXPECT_TRUE(DepPruefen(dep, nurKrypto).probleme.isEmpty());
+}
+
+// Past days cannot be made in a fiscal mode (signed receipts keep the time
+// they were signed at): the demo tool says so and fails.
+TEST(ExportEndeZuEnde, DemotoolOhneVerkaufScheitert) {
+    Datenordner o;
+    ASSERT_TRUE(o.dir.isValid());
+    ASSERT_EQ(o.demo({"--de"}, 0).code, 0);
+    const Lauf l = o.demo({"--verkaeufe", "5", "--tage", "2"}, 0);
+    EXPECT_EQ(l.code, 1);
+    EXPECT_TRUE(l.fehler.contains("keine Demo-Verkäufe gemacht")) << qPrintable(l.aus + l.fehler);
 }
 
 TEST(ExportEndeZuEnde, FalscheAufrufeUndFehler) {
