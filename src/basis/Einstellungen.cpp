@@ -95,10 +95,12 @@ QList<E> aufbauen() {
     s("tb_qrcode.Position", 2);
     s("sw_kassenbuch.StateOn", true);
     s("sw_kassenbuch.Enabled", false);
-    s("me_vorgangeinlagen.Lines", QStringList{"Anfangsbestand", "Privateinlage", "Einzahlung", "DifferenzSollIst",
-                                              "TrinkgeldAG", "TrinkgeldAN"});
+    // Plain words for the cashier; the exports map them to the business cases they stand for.
+    s("me_vorgangeinlagen.Lines",
+      QStringList{"Anfangsbestand", "Privateinlage", "Einzahlung", "Differenz Soll/Ist", "Trinkgeld Arbeitgeber",
+                  "Trinkgeld Arbeitnehmer"});
     s("me_vorgangentnahmen.Lines",
-      QStringList{"Privatentnahme", "Geldtransit", "Lohnzahlung", "Auszahlung", "DifferenzSollIst"});
+      QStringList{"Privatentnahme", "Geldtransit", "Lohnzahlung", "Auszahlung", "Differenz Soll/Ist"});
     s("cb_barverkaeufe.Checked", true);
     s("ed_kassenID.Enabled", true);
     s("sw_rksv2017.StateOn", false);

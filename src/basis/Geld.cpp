@@ -1,5 +1,6 @@
 #include "basis/Geld.h"
 
+#include "basis/Fehler.h"
 #include "basis/Regional.h"
 
 #include <cmath>
@@ -65,6 +66,95 @@ template <int S, class A> bool Dezimal<S, A>::ausText(const QString& text, Dezim
     ergebnis = roh(negativ ? -w : w);
     return true;
 }
+
+namespace {
+
+// Groups of a number written with a thousands separator: the first of one to
+// three digits, every further one of exactly three.
+bool gruppiert(const QString& ganz, QChar trenner) {
+    const QStringList teile = ganz.split(trenner);
+    if (teile.first().isEmpty() || teile.first().size() > 3) return false;
+    for (qsizetype i = 1; i < teile.size(); ++i)
+        if (teile[i].size() != 3) return false;
+    return true;
+}
+
+bool nurZiffern(const QString& t) {
+    for (QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+} // namespace
+
+template <int S, class A> bool Dezimal<S, A>::ausEingabe(const QString& text, Dezimal& ergebnis, QString* grund) {
+    auto nein = [grund](const QString& warum) {
+        if (grund) *grund = warum;
+        return false;
+    };
+    QString t = text;
+    t.remove(QChar(0x20AC)).remove(QStringLiteral("EUR"), Qt::CaseInsensitive);
+    t.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
+    bool negativ = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QChar(0x2212))) {
+        negativ = true;
+        t = t.mid(1);
+    } else if (t.startsWith(QLatin1Char('+'))) {
+        t = t.mid(1);
+    } else if (t.endsWith(QLatin1Char('-'))) {
+        negativ = true;
+        t.chop(1);
+    }
+    if (t.isEmpty()) return nein(QStringLiteral("keine Zahl"));
+    const qsizetype kommas = t.count(QLatin1Char(',')), punkte = t.count(QLatin1Char('.'));
+    QString ganz = t, bruch;
+    if (kommas > 0 && punkte > 0) {
+        // Both: the last one separates the decimals, the other groups the thousands.
+        const QChar dezimal = t.lastIndexOf(QLatin1Char(',')) > t.lastIndexOf(QLatin1Char('.')) ? QLatin1Char(',')
+                                                                                                 : QLatin1Char('.');
+        const QChar gruppe = dezimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+        if (t.count(dezimal) > 1) return nein(QStringLiteral("mehrdeutig"));
+        ganz = t.section(dezimal, 0, 0);
+        bruch = t.section(dezimal, 1);
+        if (!gruppiert(ganz, gruppe)) return nein(QStringLiteral("mehrdeutig"));
+        ganz.remove(gruppe);
+    } else if (kommas == 1) {
+        ganz = t.section(QLatin1Char(','), 0, 0);
+        bruch = t.section(QLatin1Char(','), 1);
+    } else if (kommas > 1) {
+        return nein(QStringLiteral("mehrdeutig"));
+    } else if (punkte == 1) {
+        ganz = t.section(QLatin1Char('.'), 0, 0);
+        bruch = t.section(QLatin1Char('.'), 1);
+        // "1.234": a thousand and more, or a number with three decimals?
+        if (bruch.size() == 3 && !ganz.isEmpty()) return nein(QStringLiteral("mehrdeutig"));
+    } else if (punkte > 1) {
+        if (!gruppiert(t, QLatin1Char('.'))) return nein(QStringLiteral("keine Zahl"));
+        ganz = t;
+        ganz.remove(QLatin1Char('.'));
+    }
+    if ((ganz.isEmpty() && bruch.isEmpty()) || !nurZiffern(ganz) || !nurZiffern(bruch))
+        return nein(QStringLiteral("keine Zahl"));
+    if (bruch.size() > S) return nein(QStringLiteral("höchstens %1 Nachkommastellen").arg(S));
+    if (ganz.size() > 13) return nein(QStringLiteral("zu groß"));
+    qint64 w = 0;
+    for (QChar c : ganz) w = w * 10 + c.digitValue();
+    for (int i = 0; i < S; ++i) w = w * 10 + (i < bruch.size() ? bruch[i].digitValue() : 0);
+    ergebnis = roh(negativ ? -w : w);
+    return true;
+}
+
+template <class D> D EingabeLesen(const QString& text, const QString& feld) {
+    D d;
+    QString grund;
+    if (!D::ausEingabe(text, d, &grund))
+        throw Fehler(QStringLiteral("Die Eingabe „%1“ im Feld „%2“ ist keine gültige Zahl (%3).")
+                         .arg(text.trimmed(), feld, grund));
+    return d;
+}
+template Geld EingabeLesen<Geld>(const QString&, const QString&);
+template Menge EingabeLesen<Menge>(const QString&, const QString&);
+template Prozent EingabeLesen<Prozent>(const QString&, const QString&);
 
 template <int S, class A> QString Dezimal<S, A>::text() const {
     const QLocale l = Regional::locale();

@@ -25,6 +25,11 @@ public:
     // "12,50", "-3", "0,5" in the register's locale; false when it is no number.
     // More decimals than the type holds are rounded half to even.
     static bool ausText(const QString& text, Dezimal& ergebnis);
+    // What a person typed, read as a German user means it: "1,80", "1.80",
+    // "1.234,50", "1234.5", "50.00", "12,50 €", "-3". Refused (false, with the
+    // reason) when the text is no number, is ambiguous ("1.234", "1,234.5,6"),
+    // has more decimals than the type holds, or is beyond what the register holds.
+    static bool ausEingabe(const QString& text, Dezimal& ergebnis, QString* grund = nullptr);
 
     constexpr qint64 wert() const { return m_wert; }
     double alsDouble() const { return double(m_wert) / double(kFaktor); }
@@ -74,6 +79,10 @@ Geld MwStAusBrutto(Geld brutto, Prozent satz);
 Geld NettoAusBrutto(Prozent satz, Geld brutto);
 // Five-cent rounding of the Swiss franc mode.
 Geld RundenAufFuenfCent(Geld betrag);
+
+// An amount a person typed into a field: read with Dezimal::ausEingabe;
+// throws Fehler with a message that names the field and the text.
+template <class D> D EingabeLesen(const QString& text, const QString& feld);
 
 extern template class Dezimal<2, GeldArt>;
 extern template class Dezimal<3, MengeArt>;

@@ -9,8 +9,10 @@
 #include "closing/Ausstellerdiagramm.h"
 #include "closing/Berichtsausgabe.h"
 #include "closing/Bondruck.h"
+#include "closing/Bonkorrektur.h"
 #include "closing/Listenmodelle.h"
 #include "closing/Tfrm_reportzielauswahl.h"
+#include "closing/Tfrm_zahlungsart.h"
 #include "shell/Fehlergrenze.h"
 #include "shell/Kasse.h"
 #include "shell/Meldungen.h"
@@ -147,6 +149,25 @@ QWidget* AbrechnungsReiter::heuteBereich() {
                               &AbrechnungsReiter::aktuellerTagesbon);
     m_heuteKnoepfe = new QHBoxLayout;
     g->addLayout(m_heuteKnoepfe);
+    // The selected open receipt: cancelled by a counter-receipt, or given another payment type.
+    auto* storno = knopf("btn_storno_bon_heute", QStringLiteral("BON-Storno"), gruppe);
+    auto* zahlungsart = knopf("btn_zahlungsartaendern", QStringLiteral("ZAÄ"), gruppe);
+    zahlungsart->setToolTip(QStringLiteral("Zahlungsart des gewählten BONs ändern"));
+    connect(storno, &QPushButton::clicked, this, [this] {
+        shell::sicher(this, [this] {
+            btn_storno_bon_heuteClick(this, m_kasse, bonwahl());
+            tagesbonsNeu();
+        });
+    });
+    connect(zahlungsart, &QPushButton::clicked, this, [this] {
+        shell::sicher(this, [this] {
+            if (!m_zahlungsart) m_zahlungsart = new Tfrm_zahlungsart(this);
+            btn_zahlungsartaendernClick(this, m_kasse, *m_zahlungsart, bonwahl());
+            tagesbonsNeu();
+        });
+    });
+    m_heuteKnoepfe->addWidget(storno);
+    m_heuteKnoepfe->addWidget(zahlungsart);
     auto* bericht = knopf("btn_tagesabrechnung", QStringLiteral("Tagesabrechnung drucken"), gruppe);
     connect(bericht, &QPushButton::clicked, this,
             [this] { shell::sicher(this, [this] { btn_tagesabrechnungClick(); }); });
@@ -251,6 +272,12 @@ std::optional<Bonzeile> AbrechnungsReiter::aktuellerTagesbon() const {
     const int z = m_grTagesbons->currentIndex().row();
     if (z < 0 || z >= m_tagesbons->zeilen().size()) return std::nullopt;
     return m_tagesbons->zeilen().at(z);
+}
+
+std::optional<Bonwahl> AbrechnungsReiter::bonwahl() const {
+    const std::optional<Bonzeile> b = aktuellerTagesbon();
+    if (!b) return std::nullopt;
+    return Bonwahl{b->Firma, b->Periode_bv, b->Barverkauf_nr, b->Zahlungsart};
 }
 
 std::optional<Bonzeile> AbrechnungsReiter::aktuellerAbrechnungsbon() const {

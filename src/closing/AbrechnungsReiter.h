@@ -16,6 +16,8 @@ class QVBoxLayout;
 namespace closing {
 
 class Abrechnungslistenmodell;
+struct Bonwahl;
+class Tfrm_zahlungsart;
 class Ausstellerdiagramm;
 class Bonlistenmodell;
 
@@ -39,6 +41,7 @@ public:
     // The current rows of the receipt lists and the closings list.
     std::optional<Bonzeile> aktuellerTagesbon() const;
     std::optional<Bonzeile> aktuellerAbrechnungsbon() const;
+    std::optional<Bonwahl> bonwahl() const;
     std::optional<Abrechnungskopf> aktuelleAbrechnung() const;
     // Reopens the open receipts and their total (after a change to them).
     void tagesbonsNeu();
@@ -80,6 +83,7 @@ private:
     Ausstellerdiagramm* m_diagramm = nullptr;
     QHBoxLayout* m_heuteKnoepfe = nullptr;
     QVBoxLayout* m_kassenbuchBereich = nullptr;
+    Tfrm_zahlungsart* m_zahlungsart = nullptr;
     double m_basisPunkte = 9;
 };
 

@@ -353,24 +353,31 @@ void KassenbuchReiter::btn_neueentnahmeClick() {
 
 void KassenbuchReiter::btn_uebernehmenClick() {
     if (!m_offen) return;
-    Geld betrag;
-    if (!Geld::ausText(m_brutto->text().remove(Regional::locale().groupSeparator()), betrag))
-        throw Fehler(QStringLiteral("Betrag Brutto ist keine gültige Zahl!"));
+    const Geld betrag = EingabeLesen<Geld>(m_brutto->text(), QStringLiteral("Betrag Brutto"));
+    if (betrag.istNull()) throw Fehler(QStringLiteral("Bitte einen Betrag eingeben."));
     Prozent satz;
     if (!Prozent::ausText(m_satz->currentText(), satz))
         throw Fehler(QStringLiteral("UST\\Vorsteuer ist keine gültige Zahl!"));
     Kassenbuch& kb = m_kasse.kassenbuch();
+    Kassenbucheintrag k;
     try {
         if (m_einlage)
-            kb.einlage(m_beleg->text(), m_einlageVorgang->currentText(), betrag, satz);
+            k = kb.einlage(m_beleg->text(), m_einlageVorgang->currentText(), betrag, satz);
         else
-            kb.entnahme(m_beleg->text(), m_entnahmeVorgang->currentText(), betrag, satz);
+            k = kb.entnahme(m_beleg->text(), m_entnahmeVorgang->currentText(), betrag, satz);
     } catch (...) {
-        // The entry is stored before the TSE logs it: the list shows it also when that fails.
         btn_anzeigen_kClick();
         throw;
     }
     btn_anzeigen_kClick();
+    // Confirmed and emptied: a second click cannot book the same entry twice.
+    const QString art = m_einlage ? QStringLiteral("Einlage") : QStringLiteral("Entnahme");
+    const bool einlage = m_einlage;
+    btn_neueeinlageClick();
+    artSetzen(einlage);
+    shell::Meldungen::zeigen(this, QStringLiteral("%1 über %2 gebucht (Kassenbuch Nr. %3).")
+                                       .arg(art, betrag.text() + QStringLiteral(" €"))
+                                       .arg(k.ID_Kassenbuch));
 }
 
 void KassenbuchReiter::btn_exportAClick(const QString& vorgabe) {

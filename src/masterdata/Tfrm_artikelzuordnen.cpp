@@ -339,7 +339,7 @@ void Tfrm_artikelzuordnen::felderUebernehmen() {
     m_aktuell.Artikel = m_nummer->text();
     m_aktuell.Name_AR = m_name->text();
     Geld preis;
-    if (Geld::ausText(m_preis->text().remove(QLatin1Char('.')), preis)) m_aktuell.Preis[0] = preis;
+    if (Geld::ausEingabe(m_preis->text(), preis)) m_aktuell.Preis[0] = preis;
     m_aktuell.EANCode = m_barcode->text();
     m_aktuell.Buttontext1 = m_knopf1->text();
     m_aktuell.Buttontext2 = m_knopf2->text();
@@ -354,10 +354,9 @@ void Tfrm_artikelzuordnen::felderUebernehmen() {
 void Tfrm_artikelzuordnen::posten(const QString& danach) {
     if (m_zustand == Zustand::Anzeigen) return;
     felderUebernehmen();
-    Geld preis;
     const QString preistext = m_preis->text().trimmed();
-    if (!preistext.isEmpty() && !Geld::ausText(QString(preistext).remove(QLatin1Char('.')), preis))
-        throw Fehler(QStringLiteral("'%1' ist kein gültiger Preis.").arg(preistext));
+    // Refused with the field named, never read as another amount ("1.80" is 1,80 €, not 180 €).
+    if (!preistext.isEmpty()) (void)EingabeLesen<Geld>(preistext, QStringLiteral("Preis"));
     const std::optional<Kassenartikel> alt = m_zustand == Zustand::Bearbeiten ? m_alt : std::nullopt;
     const bool gespeichert = m_pflege.speichern(m_aktuell, alt);
     m_zustand = Zustand::Anzeigen;

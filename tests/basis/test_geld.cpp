@@ -1,3 +1,4 @@
+#include "basis/Fehler.h"
 #include "basis/Geld.h"
 #include "basis/Regional.h"
 
@@ -93,4 +94,44 @@ TEST(Geld, TextInBeideRichtungen) {
     EXPECT_EQ(Regional::waehrung(Geld::roh(-1250), "€"), "-€ 12,50");
     EXPECT_EQ(Geld::ausDouble(1.05).wert(), 105);
     EXPECT_EQ(Geld::ausDouble(-4.72).wert(), -472);
+}
+
+// Every amount a person types is read as a German user means it; what could be
+// meant two ways, or is no amount, is refused with the field named.
+TEST(Geld, EingabeWieEinDeutscherNutzerSieMeint) {
+    const struct {
+        const char* text;
+        qint64 cent; // -1: refused
+        const char* grund;
+    } faelle[] = {
+        {"1,80", 180, ""},          {"1.80", 180, ""},         {"1.234,50", 123450, ""}, {"1234.5", 123450, ""},
+        {"50.00", 5000, ""},        {"50", 5000, ""},          {",5", 50, ""},          {"0,05", 5, ""},
+        {"12,50 €", 1250, ""},      {"€ 12,50", 1250, ""},     {"-3", -300, ""},        {"3,00-", -300, ""},
+        {"1.234.567", 123456700, ""}, {"1,234.50", 123450, ""}, {" 7 ", 700, ""},        {"1 234,50", 123450, ""},
+        {"1.234", -1, "mehrdeutig"}, {"1,234,567", -1, "mehrdeutig"}, {"1.23.4", -1, "keine Zahl"},
+        {"1,805", -1, "höchstens 2 Nachkommastellen"}, {"1.2.3,4", -1, "mehrdeutig"}, {"abc", -1, "keine Zahl"},
+        {"", -1, "keine Zahl"},     {"1,2,3", -1, "mehrdeutig"}, {"12a", -1, "keine Zahl"}, {"--1", -1, "keine Zahl"},
+        {"99999999999999", -1, "zu groß"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.text);
+        Geld g;
+        QString grund;
+        const bool ok = Geld::ausEingabe(QString::fromUtf8(f.text), g, &grund);
+        EXPECT_EQ(ok, f.cent != -1);
+        if (ok) EXPECT_EQ(g.wert(), f.cent);
+        else EXPECT_EQ(grund, QString::fromUtf8(f.grund));
+    }
+    // Quantities keep three decimals; the field's name reaches the message.
+    Menge m;
+    EXPECT_TRUE(Menge::ausEingabe("0,455", m));
+    EXPECT_EQ(m.wert(), 455);
+    EXPECT_EQ(EingabeLesen<Geld>("1.80", "Preis").wert(), 180);
+    try {
+        EingabeLesen<Geld>("1.234", "Betrag Brutto");
+        ADD_FAILURE();
+    } catch (const Fehler& f) {
+        EXPECT_EQ(f.text(), QString::fromUtf8("Die Eingabe „1.234“ im Feld „Betrag Brutto“ ist keine gültige Zahl "
+                                              "(mehrdeutig)."));
+    }
 }

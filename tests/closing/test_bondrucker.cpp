@@ -6,6 +6,7 @@
 
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
+#include "closing/Bondruck.h"
 #include "data/Tdm_datenbank.h"
 #include "register/Abschluss.h"
 #include "register/Verkauf.h"
@@ -87,7 +88,9 @@ TEST(Bondrucker, SpeichernSchreibtNurDasRtfArchiv) {
     EXPECT_TRUE(QFile::exists(rtfDatei(b, mit)));
 }
 
-TEST(Bondrucker, DruckfehlerRolltDenVerkaufZurueckUndOhneDatenSm58) {
+// The sale is the record: a print job that fails leaves it stored, says so,
+// and "BON drucken" prints it once the printer works.
+TEST(Bondrucker, DruckfehlerLaesstDenVerkaufGespeichertUndOhneDatenSm58) {
     Bonladen b;
     // The printer's folder cannot be made: the job fails as a full disk would.
     QFile sperre(b.druckordner());
@@ -96,14 +99,18 @@ TEST(Bondrucker, DruckfehlerRolltDenVerkaufZurueckUndOhneDatenSm58) {
     sperre.close();
     erfassen(b, "A", "12");
     erfassen(b, "B", "5,50");
-    EXPECT_THROW(b.laden.kasse().abschliessen(Zahlknopf::Bargeld), kasse::AbschlussZurueckgesetzt);
-    EXPECT_TRUE(b.laden.zeilen().isEmpty());
-    EXPECT_EQ(b.laden.lokaleZeilen(), 2);
-    EXPECT_EQ(b.laden.protokoll("Fehler Barverkaufspeicherung: Druckordner kann nicht angelegt werden%"), 1);
+    const kasse::Beleg gespeichert = b.laden.kasse().abschliessen(Zahlknopf::Bargeld);
+    EXPECT_EQ(gespeichert.nummer, 1);
+    EXPECT_TRUE(gespeichert.druckfehler.contains("Druckordner kann nicht angelegt werden"))
+        << qPrintable(gespeichert.druckfehler);
+    EXPECT_EQ(b.laden.zeilen().size(), 2);
+    EXPECT_EQ(b.laden.lokaleZeilen(), 0);
+    EXPECT_EQ(b.laden.protokoll("BON Nr. 1 nicht gedruckt: Druckordner kann nicht angelegt werden%"), 1);
 
-    // The same sale once the printer works again.
+    // Printed again once the printer works.
     QFile::remove(b.druckordner());
-    EXPECT_EQ(b.laden.kasse().abschliessen(Zahlknopf::Bargeld).nummer, 1);
+    EXPECT_TRUE(b.laden.kasse().bondruck().BonDrucken(1, 20120101, 1, "PDF", "Custom", "Default", 1, false, true,
+                                                      false, false));
     EXPECT_EQ(b.neueDrucke().size(), 1);
 
     // A receipt the step cannot find raises "keine Daten für Barverkauf gefunden".

@@ -121,6 +121,14 @@ TEST_F(KassenbuchBildschirm, ListeSummenUndErfassung) {
         QTest::qWaitFor([&] { return w("ed_brutto")->palette().color(QPalette::Base) == QColor(0, 255, 255); }, 2000));
     EXPECT_NE(w("ed_beleg")->palette().color(QPalette::Base), QColor(0, 255, 255));
     klick("btn_uebernehmen");
+    // Confirmed and emptied: a second click books nothing.
+    EXPECT_EQ(antwort.texte, QStringList{"Entnahme über 100,00 € gebucht (Kassenbuch Nr. 3)."});
+    EXPECT_EQ(w<QLineEdit>("ed_beleg")->text(), "");
+    EXPECT_EQ(w<QLineEdit>("ed_brutto")->text(), " 0,00");
+    EXPECT_EQ(w<QLabel>("lbl_kassenbuchtitel")->text(), "Entnahme erfassen");
+    klick("btn_uebernehmen");
+    EXPECT_EQ(antwort.texte.value(1), "Bitte einen Betrag eingeben.");
+    antwort.texte.clear();
     EXPECT_EQ(zeilen(), 3);
     EXPECT_EQ(feld("ed_entnahmen"), " 100,00");
     EXPECT_EQ(feld("ed_kassenstand"), " -88,00");
@@ -145,16 +153,21 @@ TEST_F(KassenbuchBildschirm, ListeSummenUndErfassung) {
     klick("btn_uebernehmen");
     EXPECT_EQ(feld("ed_einlagen"), " 1.062,00");
     EXPECT_EQ(feld("ed_kassenstand"), " 962,00");
-    // Not a number: refused, nothing stored.
-    w<QLineEdit>("ed_brutto")->setText("zehn");
-    klick("btn_uebernehmen");
-    EXPECT_EQ(antwort.texte.value(0), "Betrag Brutto ist keine gültige Zahl!");
+    // Not a number, or one that could be read two ways: refused with the field named, nothing stored.
+    for (const char* text : {"zehn", "1.234"}) {
+        w<QLineEdit>("ed_brutto")->setText(text);
+        klick("btn_uebernehmen");
+        EXPECT_TRUE(antwort.texte.last().startsWith(QStringLiteral("Die Eingabe „%1“ im Feld „Betrag Brutto“")
+                                                        .arg(text)))
+            << qPrintable(antwort.texte.last());
+    }
     EXPECT_EQ(zeilen(), 4);
+    antwort.texte.clear();
 
     // Export of the list as shown.
     const QString datei = u.pfad("kassenbuch.csv");
     static_cast<closing::KassenbuchReiter*>(f->reiter("ts_kassenjournal"))->btn_exportAClick(datei);
-    EXPECT_EQ(antwort.texte.value(1), "Export erfolgreich!");
+    EXPECT_EQ(antwort.texte.value(0), "Export erfolgreich!");
     QFile csv(datei);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> zeilenCsv = csv.readAll().split('\n');
@@ -172,6 +185,15 @@ TEST_F(KassenbuchBildschirm, ListeSummenUndErfassung) {
     EXPECT_EQ(zeilen(), 0);
     EXPECT_EQ(feld("ed_uebertrag"), " 962,00");
     EXPECT_EQ(feld("ed_kassenstand"), " 962,00");
+
+    // A point typed as a German user types it on a foreign keyboard: 50.00 is fifty euros, not five thousand.
+    w<QDateEdit>("ed_vondatum_k")->setDate(QDate::currentDate());
+    w<QDateEdit>("ed_bisdatum_k")->setDate(QDate::currentDate());
+    klick("btn_anzeigen_k");
+    klick("btn_neueentnahme");
+    w<QLineEdit>("ed_brutto")->setText("50.00");
+    klick("btn_uebernehmen");
+    EXPECT_EQ(feld("ed_entnahmen"), " 150,00");
 }
 
 TEST_F(KassenbuchBildschirm, VortragUndAktivierung) {
@@ -196,23 +218,43 @@ TEST_F(KassenbuchBildschirm, VortragUndAktivierung) {
     EXPECT_EQ(wert("select count(*) from Kassenbuch").toInt(), 0);
 }
 
+// "BON-Storno" and "ZAÄ" as a manager reaches them: on the closing tab, under
+// today's open receipts, on the receipt selected there.
 TEST_F(KassenbuchBildschirm, BonStornoUndZahlungsartAendern) {
     const int bon = verkaufen(kasse::Zahlknopf::Bargeld, {{"A", 4.50}, {"B", 8.00}});
-    closing::Bonwahl wahl{1, 20120101, bon, 0};
+    w<QTabWidget>("pc_main")->setCurrentWidget(f->reiter("ts_tagesabrechnung"));
+    QApplication::processEvents();
+    auto* liste = w<QTableView>("gr_tagesbons");
+    auto waehlen = [&](int nummer) {
+        for (int z = 0; z < liste->model()->rowCount(); ++z)
+            if (liste->model()->index(z, 0).data().toInt() == nummer) {
+                liste->setCurrentIndex(liste->model()->index(z, 0));
+                return;
+            }
+        ADD_FAILURE() << "BON " << nummer << " nicht in der Liste";
+    };
+    EXPECT_EQ(feld("ed_gesamt_heute"), "€ 12,50");
+    waehlen(bon);
     antwort.antwortJa = true;
-    closing::btn_storno_bon_heuteClick(f.get(), *f.kasse, wahl);
+    klick("btn_storno_bon_heute");
     EXPECT_EQ(antwort.texte, QStringList({Tfrm_strings::text("sm_45"), Tfrm_strings::text("sm_16")}));
     EXPECT_EQ(wert("select count(*) from Barverkaeufe where Barverkauf_nr = ?", {bon + 1}).toInt(), 2);
     EXPECT_TRUE(f.get()->isEnabled());
+    // The list and its total follow at once.
+    EXPECT_EQ(liste->model()->rowCount(), 2);
+    EXPECT_EQ(feld("ed_gesamt_heute"), "€ 0,00");
 
     // A second time: said before the question, nothing stored.
-    closing::btn_storno_bon_heuteClick(f.get(), *f.kasse, wahl);
+    waehlen(bon);
+    klick("btn_storno_bon_heute");
     ASSERT_EQ(antwort.texte.size(), 3);
     EXPECT_TRUE(antwort.texte[2].startsWith(QStringLiteral("BON Nr. %1 ist bereits storniert").arg(bon)));
     // "Nein" to the question stores nothing either; without a selected receipt nothing happens.
     antwort.antwortJa = false;
-    closing::btn_storno_bon_heuteClick(f.get(), *f.kasse, closing::Bonwahl{1, 20120101, bon + 1, 0});
-    closing::btn_storno_bon_heuteClick(f.get(), *f.kasse, std::nullopt);
+    waehlen(bon + 1);
+    klick("btn_storno_bon_heute");
+    liste->setCurrentIndex(QModelIndex());
+    klick("btn_storno_bon_heute");
     EXPECT_EQ(antwort.texte.size(), 4);
     EXPECT_EQ(wert("select count(distinct Barverkauf_nr) from Barverkaeufe").toInt(), 2);
 
@@ -237,7 +279,8 @@ TEST_F(KassenbuchBildschirm, BonStornoUndZahlungsartAendern) {
         d->findChild<QAbstractButton*>("btn_kreditkarte")->click();
         d->findChild<QAbstractButton*>("btn_uebernehmen")->click();
     });
-    closing::btn_zahlungsartaendernClick(f.get(), *f.kasse, dialog, wahl);
+    waehlen(bon);
+    klick("btn_zahlungsartaendern");
     t->deleteLater();
     EXPECT_EQ(gesehen, 0);
     EXPECT_EQ(antwort.texte.value(4), Tfrm_strings::text("sm_46"));
@@ -250,13 +293,13 @@ TEST_F(KassenbuchBildschirm, BonStornoUndZahlungsartAendern) {
               2);
 
     // Closed with the window's button: the receipt keeps its type.
-    wahl.zahlungsart = 2;
     t = imDialog([&](closing::Tfrm_zahlungsart* d) {
         gesehen = d->gedrueckt();
         d->findChild<QAbstractButton*>("btn_bargeld")->click();
         d->reject();
     });
-    closing::btn_zahlungsartaendernClick(f.get(), *f.kasse, dialog, wahl);
+    waehlen(bon);
+    klick("btn_zahlungsartaendern");
     t->deleteLater();
     EXPECT_EQ(gesehen, 2);
     EXPECT_EQ(wert("select count(*) from Barverkaeufe where Barverkauf_nr = ? and Zahlungsart = 2", {bon}).toInt(), 2);

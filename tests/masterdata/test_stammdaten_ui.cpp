@@ -166,9 +166,10 @@ TEST_F(Stammdatenbildschirm, ArtikelAnlegenAendernUndLoeschen) {
         // Clicking the price title does not sort.
         in<QTableView>(d, "gr_artikeldaten")->horizontalHeader()->sectionClicked(2);
 
-        // Editing a price writes the audit text and fills nothing down.
+        // Editing a price writes the audit text and fills nothing down; a point is
+        // read as the decimal a German user means ("2.80" is 2,80 €, not 280 €).
         zeileWaehlen(d, "gr_artikeldaten", "9001");
-        tippen(d, "DBEdit4", "2,80");
+        tippen(d, "DBEdit4", "2.80");
         verlassen(d, "DBEdit4");
         klick(d, "btn_uebernehmen");
 

@@ -35,7 +35,11 @@ QString Geschaeftsvorfall(const QString& vorgang, bool einlage) {
     static const char* const faelle[] = {"Anfangsbestand", "Privatentnahme", "Privateinlage", "Geldtransit",
                                          "Lohnzahlung",    "Einzahlung",     "Auszahlung",    "DifferenzSollIst",
                                          "TrinkgeldAG",    "TrinkgeldAN"};
-    const QString t = vorgang.trimmed();
+    // The cash book's plain words ("Differenz Soll/Ist", "Trinkgeld Arbeitgeber") or the codes themselves.
+    QString t = vorgang.trimmed();
+    t.replace(QStringLiteral("Arbeitgeber"), QStringLiteral("AG"), Qt::CaseInsensitive);
+    t.replace(QStringLiteral("Arbeitnehmer"), QStringLiteral("AN"), Qt::CaseInsensitive);
+    t.remove(QLatin1Char(' ')).remove(QLatin1Char('/')).remove(QLatin1Char('-'));
     for (const char* f : faelle)
         if (t.compare(QLatin1String(f), Qt::CaseInsensitive) == 0) return QLatin1String(f);
     return einlage ? QStringLiteral("Einzahlung") : QStringLiteral("Auszahlung");

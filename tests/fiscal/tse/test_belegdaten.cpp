@@ -1,6 +1,7 @@
 // Process data, times and QR text of a TSE receipt.
 #include "Testladen.h"
 #include "fiscal/tse/Belegdaten.h"
+#include "fiscal/tse/Vorgaenge.h"
 #include "register/Abschlussports.h"
 
 #include <gtest/gtest.h>
@@ -52,4 +53,20 @@ TEST(Belegdaten, ZeitUndQrText) {
     EXPECT_EQ(QrText(t),
               "V0;KASSE1;Kassenbeleg-V1;Beleg^2.55_0.00_0.00_0.00_0.00^2.55:Bar;17;42;"
               "2025-12-31T23:59:50.000Z;2025-12-31T23:59:59.000Z;ecdsa-plain-SHA384;unixTime;c2ln;BPub==");
+}
+
+// The cash book's plain words name the published business cases; anything else is a deposit or withdrawal.
+TEST(Belegdaten, GeschaeftsvorfallDerKassenbewegung) {
+    const struct {
+        const char* vorgang;
+        bool einlage;
+        const char* gv;
+    } faelle[] = {
+        {"Differenz Soll/Ist", true, "DifferenzSollIst"}, {"Trinkgeld Arbeitgeber", true, "TrinkgeldAG"},
+        {"Trinkgeld Arbeitnehmer", true, "TrinkgeldAN"},  {"TrinkgeldAN", true, "TrinkgeldAN"},
+        {" geldtransit ", false, "Geldtransit"},         {"Privatentnahme", false, "Privatentnahme"},
+        {"Wechselgeld", true, "Einzahlung"},             {"Bank", false, "Auszahlung"},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(Geschaeftsvorfall(QString::fromUtf8(f.vorgang), f.einlage), f.gv) << f.vorgang;
 }
