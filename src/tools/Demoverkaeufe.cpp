@@ -195,6 +195,7 @@ Auftrag AuftragLesen(const QStringList& argumente) {
     a.oesterreich = argumente.contains(QStringLiteral("--at"));
     a.deutschland = argumente.contains(QStringLiteral("--de"));
     a.abrechnen = argumente.contains(QStringLiteral("--abrechnen"));
+    a.offen = argumente.contains(QStringLiteral("--offen"));
     if (a.oesterreich && a.deutschland) {
         a.gueltig = false;
         std::fprintf(stderr, "--at und --de schließen einander aus\n");
@@ -229,7 +230,8 @@ void starten(shell::Kasse& kasse) {
 } // namespace
 
 void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag) {
-    if (!auftrag.oesterreich && !auftrag.deutschland && auftrag.verkaeufe == 0 && !auftrag.abrechnen) return;
+    if (!auftrag.oesterreich && !auftrag.deutschland && auftrag.verkaeufe == 0 && !auftrag.abrechnen && !auftrag.offen)
+        return;
     // The register's core as the program starts it, on the same settings.
     QDir().mkpath(basis::Datenordner::konfigurationsordner());
     const QString ini = QDir(basis::Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini"));
@@ -257,6 +259,21 @@ void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag) {
     if (!vergangen) {
         VerkaeufeAbschliessen(kasse, auftrag.verkaeufe);
         if (auftrag.verkaeufe > 0) std::printf("%d Demo-Verkäufe abgeschlossen\n", auftrag.verkaeufe);
+    }
+    if (auftrag.offen) {
+        // A sale being entered when the register closes: it stays with its TSE transaction.
+        const std::optional<data::Zeile> z = kasse.datenbank().haupt().ersteZeile(
+            QStringLiteral("select Artikel, Name_AR, Einheit, Preis1 from Artikelstamm where Preis1 > 0 order by "
+                           "Artikel"));
+        if (!z) throw basis::Fehler(QStringLiteral("Keine Artikel mit Preis für Demo-Verkäufe"));
+        kasse::TArtikelDatenX a;
+        a.Artikel = (*z)[0].toString();
+        a.Name = (*z)[1].toString();
+        a.Einheit = (*z)[2].toString();
+        a.Artikelpreis_1 = (*z)[3].toDouble();
+        kasse.verkauf().NeuerVerkauf();
+        kasse.verkauf().ArtikelHinzufuegen(a);
+        std::printf("Ein Verkauf bleibt offen\n");
     }
     if (auftrag.abrechnen) {
         const int kassa = kasse.einstellungen().text(QStringLiteral("ed_kassanummer.Text")).toInt();

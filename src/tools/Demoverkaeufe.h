@@ -16,6 +16,7 @@ struct Auftrag {
     int verkaeufe = 0;        // --verkaeufe N
     bool abrechnen = false;   // --abrechnen: the daily closing after the sales
     int tage = 0;             // --tage D
+    bool offen = false;       // --offen: one sale left open at the end, as a register closed mid-sale
 };
 Auftrag AuftragLesen(const QStringList& argumente);
 

@@ -8,6 +8,8 @@
 //                   deposit, a withdrawal, and (from 3 sales on) a few
 //                   payment-type changes and cancellations
 //   --abrechnen     the daily closing of the register after the sales
+//   --offen         leaves one sale being entered at the end (its positions and
+//                   TSE transaction stay with the local sale for the next run)
 //   --tage D        with --verkaeufe: the sales spread over the D days before
 //                   today, each day closed by the daily closing (once: a shop
 //                   with sales keeps them; made before a fiscal mode is switched on)

@@ -48,11 +48,12 @@ struct Datenordner {
     }
     Lauf exportieren(const QStringList& argumente) { return starten(ORVENPOS_BIN_DIR "/orvenpos-export", argumente); }
 
-    // Three days of sales, each closed; the first switches the mode on.
+    // Three days of sales, each closed; the first switches the mode on and
+    // leaves a sale open across the end of the program.
     void dreiTage(const QString& modus) {
         for (int tag = 0; tag < 3; ++tag) {
             QStringList a{"--verkaeufe", "15", "--abrechnen"};
-            if (tag == 0) a.prepend(modus);
+            if (tag == 0) a << modus << "--offen";
             const Lauf l = demo(a, tag);
             ASSERT_EQ(l.code, 0) << "Tag " << tag << ": " << qPrintable(l.aus + l.fehler);
         }
@@ -125,6 +126,12 @@ TEST(ExportEndeZuEnde, DeutschlandDreiTageDsfinvk) {
     const DsfinvkBefund gesamt = DsfinvkOrdnerPruefen(ziel);
     EXPECT_TRUE(gesamt.probleme.isEmpty()) << qPrintable(gesamt.probleme.join('\n'));
     EXPECT_EQ(gesamt.abschluesse, 4);
+    // The sale left open at the end of the first day was abandoned by the next day's first sale.
+    const CsvDatei bons = CsvLesen(QDir(ziel).filePath("transactions.csv"));
+    int abbrueche = 0;
+    for (const QStringList& z : bons.zeilen)
+        abbrueche += bons.wert(z, "BON_TYP") == "AVBelegabbruch";
+    EXPECT_EQ(abbrueche, 1);
     QSet<QString> exportiert;
     const CsvDatei tse = CsvLesen(QDir(ziel).filePath("transactions_tse.csv"));
     for (const QStringList& z : tse.zeilen)
