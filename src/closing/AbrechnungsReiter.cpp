@@ -17,6 +17,8 @@
 #include "shell/Kasse.h"
 #include "shell/Meldungen.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -306,7 +308,12 @@ void AbrechnungsReiter::betreten() {
 void AbrechnungsReiter::tagesbonsNeu() {
     Tagesabrechnung t(m_kasse.datenbank(), m_kasse.einstellungen());
     const int firma = m_kasse.zustand().Firmennummer, kassa = m_kasse.zustand().Kassennummer;
-    m_tagesbons->setzen(t.Tagesbons(firma, kassa));
+    // The cashier looks for the receipt just made: newest first, whatever its payment type.
+    QList<Bonzeile> bons = t.Tagesbons(firma, kassa);
+    std::stable_sort(bons.begin(), bons.end(), [](const Bonzeile& a, const Bonzeile& b) {
+        return a.Erfassung != b.Erfassung ? a.Erfassung > b.Erfassung : a.Barverkauf_nr > b.Barverkauf_nr;
+    });
+    m_tagesbons->setzen(bons);
     if (!m_tagesbons->zeilen().isEmpty()) m_grTagesbons->setCurrentIndex(m_tagesbons->index(0, 0));
     betragZeigen(m_gesamtHeute, t.SummeOffeneBons(firma, kassa));
 }
@@ -378,6 +385,21 @@ void AbrechnungsReiter::btn_kassa_abrechnenClick() {
     tagesbonsNeu();
     abrechnungenNeu();
     if (!l.fehler.isEmpty()) shell::Meldungen::fehler(this, l.fehler);
+    if (!l.abgerechnet) return;
+    if (l.ergebnis.belege == 0) {
+        shell::Meldungen::zeigen(this, QStringLiteral("Keine offenen BONs: es gab nichts abzurechnen."));
+        return;
+    }
+    // The owner sees what the closing did, and its report comes out at once.
+    shell::Meldungen::zeigen(this, QStringLiteral("Tagesabrechnung Nr. %1 abgeschlossen: %2 BONs.")
+                                       .arg(l.ergebnis.nummer)
+                                       .arg(l.ergebnis.belege));
+    Abrechnungsberichte b(m_kasse.datenbank(), m_kasse.einstellungen(), m_kasse.zustand(), m_kasse.bondruck().vorlagen(),
+                          m_kasse.drucksystem());
+    berichtAusgeben(m_kasse, this, Vorlage::TagesabrechnungW,
+                    b.abrechnung(Abrechnungskopf{m_kasse.zustand().Firmennummer, m_kasse.zustand().Kassennummer,
+                                                 l.ergebnis.nummer, l.ergebnis.zeit}),
+                    false);
 }
 
 void AbrechnungsReiter::btn_neuanzeigenClick() {

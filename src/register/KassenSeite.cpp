@@ -462,8 +462,16 @@ QWidget* KassenSeite::zahlbereich() {
         l->addWidget(b);
     }
     m_zahlknoepfe[Zahlknopf::Bargeld]->setProperty("tag", 0);
+    // "Bankomat" is the Austrian word: elsewhere the button says what it is.
+    auto kartenwort = [this] {
+        m_zahlknoepfe[Zahlknopf::Bankomat]->setText(m_e.an(QStringLiteral("sw_rksv2017.StateOn"))
+                                                        ? QStringLiteral("Bankomatzahlung")
+                                                        : QStringLiteral("Kartenzahlung"));
+    };
+    kartenwort();
     // The card button follows the terminal switch at once.
-    connect(&m_e, &Einstellungen::geaendert, this, [this](const QString& schluessel) {
+    connect(&m_e, &Einstellungen::geaendert, this, [this, kartenwort](const QString& schluessel) {
+        if (schluessel == QLatin1String("sw_rksv2017.StateOn")) kartenwort();
         if (schluessel != QLatin1String("sw_terminal_zvt.StateOn")) return;
         m_zahlknoepfe[Zahlknopf::Bankomat]->setVisible(m_e.an(schluessel));
         m_zahlknoepfe[Zahlknopf::Bankomat]->parentWidget()->layout()->activate();

@@ -150,9 +150,10 @@ TEST_F(Bildschirm, TagesabrechnungWieEinVerwalterSieKlickt) {
     EXPECT_EQ(w<QDateEdit>("ed_bisdatum")->date(), heute);
     EXPECT_EQ(text("ed_kassafilter"), "1");
 
+    // Newest first.
     ASSERT_EQ(zeilen("gr_tagesbons"), 3);
-    EXPECT_EQ(zelle("gr_tagesbons", 0, 2), "BARZAHLUNG");
-    EXPECT_EQ(zelle("gr_tagesbons", 2, 2), "KREDITKARTE");
+    EXPECT_EQ(zelle("gr_tagesbons", 0, 2), "KREDITKARTE");
+    EXPECT_EQ(zelle("gr_tagesbons", 2, 2), "BARZAHLUNG");
     EXPECT_EQ(text("ed_gesamt_heute"), "€ 35,00");
     EXPECT_EQ(zeilen("gr_tagesabrechnungen"), 0);
     // The receipt of a customer billed net is yellow.
@@ -163,7 +164,7 @@ TEST_F(Bildschirm, TagesabrechnungWieEinVerwalterSieKlickt) {
     }
 
     // "BON drucken" prints the current receipt.
-    w<QTableView>("gr_tagesbons")->setCurrentIndex(bons->index(2, 0));
+    w<QTableView>("gr_tagesbons")->setCurrentIndex(bons->index(0, 0));
     w<QPushButton>("btn_bondrucken_heute")->click();
     QStringList neu = gedruckt();
     ASSERT_EQ(neu.size(), 1);
@@ -177,6 +178,11 @@ TEST_F(Bildschirm, TagesabrechnungWieEinVerwalterSieKlickt) {
 
     antwort.antwortJa = true;
     w<QPushButton>("btn_kassa_abrechnen")->click();
+    // Said what it did, and its report printed at once.
+    EXPECT_EQ(antwort.texte.last(), "Tagesabrechnung Nr. 1 abgeschlossen: 3 BONs.");
+    neu = gedruckt();
+    ASSERT_EQ(neu.size(), 1);
+    EXPECT_TRUE(neu[0].contains("Summen Verkauf: 30,00 5,00 35,00")) << qPrintable(neu[0]);
     EXPECT_EQ(zeilen("gr_tagesbons"), 0);
     EXPECT_EQ(text("ed_gesamt_heute"), "€ 0,00");
     ASSERT_EQ(zeilen("gr_tagesabrechnungen"), 1);

@@ -207,3 +207,13 @@ TEST_F(Kassenbildschirm, BarzahlungSpeichertUndFehlerLassenDiePositionen) {
     EXPECT_TRUE(w("btn_bargeld")->isEnabled());
     EXPECT_FALSE(w("btn_bankomat")->isVisible()); // no card terminal configured
 }
+
+// The card button speaks the country's word: "Bankomat" only in the Austrian mode.
+TEST_F(Kassenbildschirm, KartenknopfSprichtDieSpracheDesLandes) {
+    starten();
+    EXPECT_EQ(knopftext("btn_bankomat"), "Kartenzahlung");
+    f.kasse->einstellungen().setzen("sw_rksv2017.StateOn", true);
+    EXPECT_EQ(knopftext("btn_bankomat"), "Bankomatzahlung");
+    f.kasse->einstellungen().setzen("sw_rksv2017.StateOn", false);
+    EXPECT_EQ(knopftext("btn_bankomat"), "Kartenzahlung");
+}
