@@ -124,8 +124,9 @@ void inJournalordnung(QVector<Journalzeile>& zeilen, const QVector<int>& ausstel
 } // namespace
 
 Geld JournalMwSt(Prozent satz, Geld betrag) {
-    const Geld netto = NettoAusBrutto(satz, betrag);
-    return Geld::roh(rundenHalbGerade(__int128(netto.wert()) * satz.wert(), 10000));
+    // Rounded once, from the exact net: rate / 100 × gross × 100 / (100 + rate).
+    if (satz.wert() == -10000) return Geld::roh(rundenHalbGerade(__int128(betrag.wert()) * satz.wert(), 10000));
+    return MwStAusBrutto(betrag, satz);
 }
 
 Journal JournalLesen(data::Tdm_datenbank& dm, const Journalfilter& f) {

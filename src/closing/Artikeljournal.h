@@ -68,8 +68,8 @@ struct Journal {
     basis::Geld gesamtMwSt;       // Σ VAT of each position at its rate ("Gesamt MwSt")
 };
 
-// The VAT of a position's amount as the journal adds it up: the net at the
-// rate, rounded to the cent, times the rate, rounded again.
+// The VAT of a position's amount as the journal adds it up: the rate times
+// the exact net at that rate, rounded once to the cent.
 basis::Geld JournalMwSt(basis::Prozent satz, basis::Geld betrag);
 
 // Reads the positions of the filter with their article and exhibitor (an

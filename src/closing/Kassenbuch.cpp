@@ -115,6 +115,31 @@ Kassenbucheintrag Kassenbuch::entnahme(const QString& beleg, const QString& vorg
     return handbuchung(false, beleg, vorgang, betrag, satz);
 }
 
+QString Kassenbuch::GegenbuchungBeleg(int id) {
+    return QStringLiteral("Gegenbuchung Nr. %1").arg(id);
+}
+
+Kassenbucheintrag Kassenbuch::gegenbuchen(int firma, int id) {
+    const std::optional<data::Zeile> z = m_dm.haupt().ersteZeile(
+        QStringLiteral("select Vorgang, EinnahmenBrutto, AusgabenBrutto, Umsatzsteuer, Belegnummer, Zahlungsart from "
+                       "Kassenbuch where Firma = ? and ID_Kassenbuch = ?"),
+        {firma, id});
+    if (!z) throw Fehler(QStringLiteral("Kassenbucheintrag Nr. %1 nicht gefunden.").arg(id));
+    const QString vorgang = (*z)[0].toString();
+    const Geld ein = geld((*z)[1]), aus = geld((*z)[2]);
+    // A sale's entries follow its receipt: a cancellation takes them back, never the cash book.
+    if (vorgang == QLatin1String("Umsatz") || (*z)[5].toInt() != 0)
+        throw Fehler(QStringLiteral("Einträge eines Verkaufs werden mit dem BON-Storno zurückgenommen."));
+    if ((*z)[4].toString().startsWith(QLatin1String("Gegenbuchung")))
+        throw Fehler(QStringLiteral("Eine Gegenbuchung wird nicht noch einmal gegengebucht."));
+    if (m_dm.haupt().ersteZeile(QStringLiteral("select 1 from Kassenbuch where Firma = ? and Belegnummer = ?"),
+                                {firma, GegenbuchungBeleg(id)}))
+        throw Fehler(QStringLiteral("Kassenbucheintrag Nr. %1 ist bereits gegengebucht.").arg(id));
+    const Prozent satz = Prozent::ausDouble((*z)[3].toDouble());
+    // The deposit's counter-entry is a withdrawal of the same amount, and the other way round.
+    return handbuchung(ein.istNull(), GegenbuchungBeleg(id), vorgang, ein.istNull() ? aus : ein, satz);
+}
+
 QList<Kassenbucheintrag> Kassenbuch::eintraege(int firma, const QDate& von, const QDate& bis, bool nurBar) {
     QList<Kassenbucheintrag> l;
     for (const data::Zeile& z : m_dm.haupt().lesen(

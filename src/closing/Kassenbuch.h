@@ -82,6 +82,12 @@ public:
     // an entry is stored with its fiscal log or not at all.
     Kassenbucheintrag einlage(const QString& beleg, const QString& vorgang, basis::Geld betrag, basis::Prozent satz);
     Kassenbucheintrag entnahme(const QString& beleg, const QString& vorgang, basis::Geld betrag, basis::Prozent satz);
+    // A wrong deposit or withdrawal is taken back by its counter-entry: the
+    // other kind with the same amount, rate and reason, "Gegenbuchung Nr. <id>"
+    // as its receipt, logged like any entry. An entry of a sale, a counter-entry
+    // and an entry already taken back are refused (Fehler).
+    Kassenbucheintrag gegenbuchen(int firma, int id);
+    static QString GegenbuchungBeleg(int id);
 
     // The entries of whole days from `von` to `bis`, newest first; all
     // payment types unless `nurBar`.

@@ -196,9 +196,13 @@ QWidget* KassenbuchReiter::buchSeite() {
     auto* knoepfe = new QHBoxLayout;
     auto* neuEin = benannt(new QPushButton(QStringLiteral("neue Einlage"), seite), "btn_neueeinlage");
     auto* neuAus = benannt(new QPushButton(QStringLiteral("neue Entnahme"), seite), "btn_neueentnahme");
+    auto* gegen = benannt(new QPushButton(QStringLiteral("Gegenbuchung"), seite), "btn_gegenbuchung");
+    gegen->setToolTip(QStringLiteral("Die gewählte Einlage oder Entnahme durch eine Gegenbuchung zurücknehmen"));
     knoepfe->addWidget(neuEin);
     knoepfe->addWidget(neuAus);
+    knoepfe->addWidget(gegen);
     rechts->addLayout(knoepfe);
+    connect(gegen, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_gegenbuchungClick(); }); });
     connect(neuEin, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_neueeinlageClick(); }); });
     connect(neuAus, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_neueentnahmeClick(); }); });
 
@@ -378,6 +382,26 @@ void KassenbuchReiter::btn_uebernehmenClick() {
     shell::Meldungen::zeigen(this, QStringLiteral("%1 über %2 gebucht (Kassenbuch Nr. %3).")
                                        .arg(art, betrag.text() + QStringLiteral(" €"))
                                        .arg(k.ID_Kassenbuch));
+}
+
+void KassenbuchReiter::btn_gegenbuchungClick() {
+    const int zeile = m_grid->currentIndex().row();
+    if (!m_offen || zeile < 0 || zeile >= m_modell->eintraege().size()) return;
+    const Kassenbucheintrag& e = m_modell->eintraege().at(zeile);
+    const QString art = e.EinnahmenBrutto.istNull() ? QStringLiteral("Entnahme") : QStringLiteral("Einlage");
+    const Geld betrag = e.EinnahmenBrutto.istNull() ? e.AusgabenBrutto : e.EinnahmenBrutto;
+    if (!shell::Meldungen::frage(this, QStringLiteral("%1 „%2“ über %3 € durch eine Gegenbuchung zurücknehmen?")
+                                           .arg(art, e.Vorgang, betrag.text())))
+        return;
+    Kassenbucheintrag k;
+    try {
+        k = m_kasse.kassenbuch().gegenbuchen(m_kasse.zustand().Firmennummer, e.ID_Kassenbuch);
+    } catch (...) {
+        btn_anzeigen_kClick();
+        throw;
+    }
+    btn_anzeigen_kClick();
+    shell::Meldungen::zeigen(this, QStringLiteral("Gegenbuchung gebucht (Kassenbuch Nr. %1).").arg(k.ID_Kassenbuch));
 }
 
 void KassenbuchReiter::btn_exportAClick(const QString& vorgabe) {

@@ -52,6 +52,8 @@ public:
     void btn_neueeinlageClick();
     void btn_neueentnahmeClick();
     void btn_uebernehmenClick();
+    // The selected deposit or withdrawal taken back by its counter-entry, after a question.
+    void btn_gegenbuchungClick();
     // Asks for the file unless one is given.
     void btn_exportAClick(const QString& datei = {});
 

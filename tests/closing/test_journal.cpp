@@ -80,9 +80,10 @@ TEST_F(Journaltest, FilterZeitraumBetraegeUndGespeicherteReihenfolge) {
     EXPECT_EQ(honig.Einheit, "Stk");
     EXPECT_EQ(j.zeilen[2].Betrag, G("9,99"));
     EXPECT_EQ(j.gesamt, G("1") + G("9,90") + G("9,99") + G("12"));
-    // VAT of each position: the net rounded (half to even), times the rate, rounded: 0,17 + 0,90 + 1,66 + 2,00.
+    // VAT of each position, rounded once from the exact net: 0,17 + 0,90 + 1,66 + 2,00.
     EXPECT_EQ(JournalMwSt(P("10"), G("9,90")), G("0,90"));
-    EXPECT_EQ(JournalMwSt(P("20"), G("9,99")), G("1,66")); // net 8,325 → 8,32
+    EXPECT_EQ(JournalMwSt(P("20"), G("9,99")), G("1,66")); // 1,665 → 1,66
+    EXPECT_EQ(JournalMwSt(P("19"), G("1,03")), G("0,16")); // the net rounded first would give 0,87 × 19 % = 0,17
     EXPECT_EQ(j.gesamtMwSt, G("4,73"));
 
     // One exhibitor.

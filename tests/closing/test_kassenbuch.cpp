@@ -140,3 +140,27 @@ TEST_F(KassenbuchTest, FehlerBeimBuchenRolltDenVerkaufZurueck) {
     EXPECT_TRUE(laden.zeilen().isEmpty());
     EXPECT_EQ(laden.lokaleZeilen(), 1);
 }
+
+// A wrong deposit or withdrawal is taken back by its counter-entry, once; a
+// sale's entries only by cancelling the receipt.
+TEST_F(KassenbuchTest, GegenbuchungNimmtEineHandbuchungZurueck) {
+    Protokoll p;
+    kb.protokollSetzen(&p);
+    const Kassenbucheintrag ein = kb.einlage("7", "Privateinlage", G("100"), P("20"));
+    const Kassenbucheintrag gegen = kb.gegenbuchen(1, ein.ID_Kassenbuch);
+    EXPECT_EQ(gegen.AusgabenBrutto, G("100"));
+    EXPECT_EQ(gegen.EnthalteneVorsteuer, G("16,67"));
+    EXPECT_EQ(gegen.Vorgang, "Privateinlage");
+    EXPECT_EQ(gegen.Belegnummer, Kassenbuch::GegenbuchungBeleg(ein.ID_Kassenbuch));
+    EXPECT_EQ(kb.stand(1, heute, heute).stand(), G("0"));
+    EXPECT_EQ(p.buchungen, (QList<std::pair<Geld, Prozent>>{{G("100"), P("20")}, {G("-100"), P("20")}}));
+
+    const int verkauf = verkaufen(Zahlknopf::Bargeld);
+    const int verkaufsEintrag =
+        laden.wert("select min(ID_Kassenbuch) from Kassenbuch where Belegnummer = ?", {QString::number(verkauf)}).toInt();
+    for (int id : {ein.ID_Kassenbuch, gegen.ID_Kassenbuch, verkaufsEintrag, 999}) {
+        SCOPED_TRACE(id);
+        EXPECT_THROW(kb.gegenbuchen(1, id), Fehler);
+    }
+    EXPECT_EQ(laden.wert("select count(*) from Kassenbuch where Vorgang = 'Privateinlage'").toInt(), 2);
+}

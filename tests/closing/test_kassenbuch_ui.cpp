@@ -312,3 +312,28 @@ TEST_F(KassenbuchBildschirm, BonStornoUndZahlungsartAendern) {
     EXPECT_TRUE(dialog.isVisible());
     dialog.hide();
 }
+
+// A wrong deposit taken back by clicking its counter-entry on the selected line.
+TEST_F(KassenbuchBildschirm, GegenbuchungDerGewaehltenZeile) {
+    kassenbuchZeigen();
+    klick("btn_neueeinlage");
+    w<QComboBox>("ed_einlage")->setCurrentText("Privateinlage");
+    w<QLineEdit>("ed_brutto")->setText("250");
+    klick("btn_uebernehmen");
+    EXPECT_EQ(feld("ed_kassenstand"), " 250,00");
+    auto* liste = w<QTableView>("gr_kassenbuch");
+    ASSERT_EQ(zeilen(), 1);
+    liste->setCurrentIndex(liste->model()->index(0, 0));
+    antwort.antwortJa = true;
+    klick("btn_gegenbuchung");
+    EXPECT_EQ(antwort.texte.value(1), QString::fromUtf8("Einlage „Privateinlage“ über 250,00 € durch eine Gegenbuchung "
+                                                        "zurücknehmen?"));
+    EXPECT_TRUE(antwort.texte.value(2).startsWith("Gegenbuchung gebucht")) << qPrintable(antwort.texte.value(2));
+    EXPECT_EQ(zeilen(), 2);
+    EXPECT_EQ(feld("ed_kassenstand"), " 0,00");
+    // Once only: the same line again is refused with a message.
+    liste->setCurrentIndex(liste->model()->index(1, 0));
+    klick("btn_gegenbuchung");
+    EXPECT_TRUE(antwort.texte.last().contains("bereits gegengebucht")) << qPrintable(antwort.texte.last());
+    EXPECT_EQ(zeilen(), 2);
+}

@@ -779,3 +779,18 @@ TEST_F(TseBetriebTest, FuenfCentRundungAusUndJederVerkaufDruckt) {
     EXPECT_EQ(qr(b.nummer).value(3), "Beleg^1.02_0.00_0.00_0.00_0.00^1.02:Bar");
     EXPECT_EQ(druck.entryList(QDir::Files).size(), vorher + 1);
 }
+
+// A cash movement taken back is its own TSE step: the same business case with the opposite amount.
+TEST_F(TseBetriebTest, GegenbuchungIstEinEigenerTseSchritt) {
+    starten();
+    closing::Kassenbuch& kb = kasse().kassenbuch();
+    const closing::Kassenbucheintrag ein = kb.einlage("1", "Privateinlage", G("100"), P("0"));
+    kb.gegenbuchen(1, ein.ID_Kassenbuch);
+    const auto z = laden->dm().haupt().lesen(
+        "select TransaktionsNr, GvTyp, Betrag, Prozessdaten from TseTransaktionen order by TransaktionsNr");
+    ASSERT_EQ(z.size(), 2);
+    EXPECT_EQ(z[1][1].toString(), "Privateinlage");
+    EXPECT_DOUBLE_EQ(z[1][2].toDouble(), -100);
+    EXPECT_EQ(z[1][3].toString(), "Beleg^0.00_0.00_0.00_0.00_-100.00^-100.00:Bar");
+    EXPECT_EQ(z[1][0].toInt(), z[0][0].toInt() + 1);
+}
