@@ -10,6 +10,7 @@
 #include "shell/Tfrm_barverkauf.h"
 
 #include <QDir>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -69,9 +70,9 @@ int Programmstart(int argc, char** argv) {
     Kasse kasse(ordner, QDir(Datenordner::konfigurationsordner()).filePath(QStringLiteral("orvenpos.ini")));
     kasse.drucksystemSetzen(std::make_unique<report::CupsDrucksystem>(ordner));
     Tfrm_barverkauf fenster(kasse);
-    if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
-        QGuiApplication::platformName() == QLatin1String("vnc"))
-        fenster.resize(1280, 800);
+    // Without a window manager nobody maximises the window: it takes the screen's size itself.
+    if (const QScreen* bildschirm = QGuiApplication::primaryScreen())
+        fenster.setGeometry(bildschirm->availableGeometry());
     beendenBeiSignal(&fenster);
     fenster.showMaximized();
     return app.exec();

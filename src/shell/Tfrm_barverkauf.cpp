@@ -3,6 +3,7 @@
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
 #include "basis/Tfrm_strings.h"
+#include "fiscal/tse/Betrieb.h"
 #include "register/Fiskalzustand.h"
 #include "shell/Fehlergrenze.h"
 #include "shell/KassenAnwendung.h"
@@ -232,8 +233,9 @@ bool Tfrm_barverkauf::eventFilter(QObject* objekt, QEvent* ereignis) {
         return true;
     }
     if (druck && taste->key() == Qt::Key_F2 && (taste->modifiers() & Qt::ShiftModifier)) {
-        // Service: forget the open TSE transaction and show the clock and failure-print options.
-        m_kasse.fiskal().tseTransaktionBeenden();
+        // Service: end the open TSE transaction (as abandoned, never left open) and show the clock and
+        // failure-print options.
+        m_kasse.tse().offeneAbbrechen(QStringLiteral("vom Service beendet"));
         for (const char* name : {"cb_zeitaktualisieren", "ed_zeitaktualisieren", "cb_fehlfunktionaufrechnung"})
             if (QWidget* w = findChild<QWidget*>(QLatin1String(name))) w->setVisible(true);
         return true;

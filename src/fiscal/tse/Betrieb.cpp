@@ -237,11 +237,16 @@ void Betrieb::verkaufGeaendert() noexcept {
     } catch (const Fehler&) {
         return;
     }
+    offeneAbbrechen(QStringLiteral("Verkauf abgebrochen"));
+}
+
+void Betrieb::offeneAbbrechen(const QString& grund) noexcept {
+    if (!m_fiskal.tseTransaktionOffen()) return;
     const Zustand::Offen o{clientId(), m_fiskal.tseTransaktion().trimmed().toLongLong(), m_fiskal.tseStartzeit(),
                            QLatin1String(kKassenbeleg)};
     m_fiskal.tseTransaktionBeenden();
     m_zustand.offen.reset();
-    if (!abbrechen(o, QStringLiteral("Verkauf abgebrochen"))) m_zustand.nachholen << o;
+    if (!abbrechen(o, grund)) m_zustand.nachholen << o;
     zustandSichern();
 }
 
@@ -275,15 +280,8 @@ void Betrieb::timerEinrichten() {
 void Betrieb::beenden(bool abgeschaltet) {
     m_zeitTimer.stop();
     m_selbsttestTimer.stop();
-    if (abgeschaltet && m_fiskal.tseTransaktionOffen()) {
-        // Switched off with a sale open: its transaction must not stay open in the TSE.
-        const Zustand::Offen o{clientId(), m_fiskal.tseTransaktion().trimmed().toLongLong(), m_fiskal.tseStartzeit(),
-                               QLatin1String(kKassenbeleg)};
-        m_fiskal.tseTransaktionBeenden();
-        m_zustand.offen.reset();
-        if (!abbrechen(o, QStringLiteral("TSE abgeschaltet"))) m_zustand.nachholen << o;
-        zustandSichern();
-    }
+    // Switched off with a sale open: its transaction must not stay open in the TSE.
+    if (abgeschaltet) offeneAbbrechen(QStringLiteral("TSE abgeschaltet"));
     if (m_fiskal.tseTransaktionOffen()) m_fiskal.tseTransaktionBeenden();
     m_geraet.reset();
 }

@@ -77,6 +77,8 @@ class Betrieb : public QObject, public kasse::TseAbschluss, public closing::Kass
 
     // A position was inserted: opens the transaction when none is open.
     void tbl_barverkauferfassenAfterInsert() noexcept;
+    // The open transaction of the sale being entered ends as an abandoned receipt.
+    void offeneAbbrechen(const QString& grund) noexcept;
     // A completion ended: positions left without an open transaction (the sale
     // was rolled back after its transaction finished) get a new one.
     void abschlussBeendet() noexcept;

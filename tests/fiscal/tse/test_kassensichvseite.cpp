@@ -3,6 +3,7 @@
 #include "Programm.h"
 #include "TseGeraet.h"
 #include "basis/Einstellungen.h"
+#include "data/Tdm_datenbank.h"
 #include "fiscal/tse/Betrieb.h"
 #include "register/Fiskalzustand.h"
 #include "register/Verkauf.h"
@@ -65,7 +66,8 @@ TEST_F(KassenSichVSeiteTest, GuterStartZeigtGeraetUndSperrtDieEinstellungen) {
     const QWidget* warten = f->findChild<QWidget*>("frm_warten");
     EXPECT_TRUE(!warten || !warten->isVisible()); // the wait window is gone
 
-    // Shift+F2: the open transaction is forgotten, the clock and failure-print options show.
+    // Shift+F2: the open transaction ends as an abandoned receipt (never left open in the TSE), the
+    // clock and failure-print options show.
     kasse::TArtikelDatenX artikel;
     artikel.Artikel = "X";
     f.kasse->verkauf().ArtikelHinzufuegen(artikel);
@@ -75,6 +77,8 @@ TEST_F(KassenSichVSeiteTest, GuterStartZeigtGeraetUndSperrtDieEinstellungen) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     QTest::keyPress(f.get(), Qt::Key_F2, Qt::ShiftModifier);
     EXPECT_FALSE(f.kasse->fiskal().tseTransaktionOffen());
+    EXPECT_EQ(f.kasse->datenbank().haupt().wert("select Bemerkung from TseTransaktionen").toString(),
+              "vom Service beendet");
     for (const char* name : {"cb_zeitaktualisieren", "ed_zeitaktualisieren", "cb_fehlfunktionaufrechnung"})
         EXPECT_FALSE(w(name)->isHidden()) << name;
 
