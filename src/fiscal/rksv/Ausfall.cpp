@@ -15,7 +15,7 @@ Ausfall::Ausfall(const QString& datei) : m_datei(datei) {
     QFile f(datei);
     if (!f.open(QIODevice::ReadOnly)) return;
     const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
-    m_seit = QDateTime::fromString(o.value(QStringLiteral("seit")).toString(), Qt::ISODate);
+    m_seit = QDateTime::fromString(o.value(QStringLiteral("seit")).toString(), Qt::ISODateWithMs);
     m_grund = o.value(QStringLiteral("grund")).toString();
     m_gemeldet = o.value(QStringLiteral("gemeldet")).toBool();
 }
@@ -47,7 +47,7 @@ void Ausfall::beenden() {
 void Ausfall::speichern() const {
     QDir().mkpath(QFileInfo(m_datei).absolutePath());
     QSaveFile f(m_datei);
-    const QJsonObject o{{QStringLiteral("seit"), m_seit.toString(Qt::ISODate)},
+    const QJsonObject o{{QStringLiteral("seit"), m_seit.toString(Qt::ISODateWithMs)},
                         {QStringLiteral("grund"), m_grund},
                         {QStringLiteral("gemeldet"), m_gemeldet}};
     // Lost, the outage would still be in the audit log and on every receipt since.

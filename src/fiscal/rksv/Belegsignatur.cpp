@@ -150,9 +150,10 @@ TSignJWS BelegSignieren(Kartenprogramm& p, const Signaturauftrag& a) {
     if (a.karteBereit) {
         const QString datei = QStringLiteral("ATrustSignJWS.txt");
         const int code = p.ausfuehren(QStringLiteral(" --signjws ") + payload + p.ausgabe(datei), datei);
-        if (code == 1) throw basis::Fehler(QStringLiteral("a.sign Client nicht initialisiert!"));
-        if (code == 2) throw basis::Fehler(QStringLiteral("Fehler beim Signieren!"));
-        if (code != 0) throw basis::Fehler(QStringLiteral("Fehler beim Signieren Fehlerkode: %1").arg(code));
+        if (code == 1) throw Kartensignaturfehler(QStringLiteral("a.sign Client nicht initialisiert!"));
+        if (code == 2) throw Kartensignaturfehler(QStringLiteral("Fehler beim Signieren!"));
+        if (code != 0)
+            throw Kartensignaturfehler(QStringLiteral("Fehler beim Signieren Fehlerkode: %1").arg(code));
         ergebnis.JWS = p.ersteZeile(datei);
     } else {
         // The card is out: the receipt carries the failure mark instead of a signature.

@@ -1,4 +1,5 @@
 #pragma once
+#include "basis/Fehler.h"
 #include "basis/Geld.h"
 
 #include <QString>
@@ -82,8 +83,14 @@ QString SeriennummerFuerBeleg(const QString& seriennummerHex);
 // serial and chaining value, joined by "_".
 QString Nutzdaten(const Signaturauftrag& a, const QString& umsatzfeld, const QString& verkettung);
 
+// The card's own step failed (" --signjws"): the one failure that may be an outage.
+class Kartensignaturfehler : public basis::Fehler {
+  public:
+    using basis::Fehler::Fehler;
+};
+
 // Signs one receipt through the card program; throws basis::Fehler with the
-// register's text when a call fails.
+// register's text when a call fails (Kartensignaturfehler for the card's step).
 TSignJWS BelegSignieren(Kartenprogramm& p, const Signaturauftrag& a);
 // Encrypts the counter and checks it by decrypting it again.
 QString UmsatzzaehlerVerschluesseln(Kartenprogramm& p, const QString& aesSchluessel, const QString& kassenId,

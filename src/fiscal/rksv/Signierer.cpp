@@ -76,7 +76,7 @@ void Signierer::signieren(const kasse::Beleg& b) {
     if (a.karteBereit) {
         try {
             s = BelegSignieren(m_programm, a);
-        } catch (const basis::Fehler&) {
+        } catch (const Kartensignaturfehler&) {
             // Only a card that fails is an outage; any other fault rolls the receipt back.
             const QString grund = kartenfehlerBenennen ? kartenfehlerBenennen() : QString();
             if (grund.isEmpty()) throw;

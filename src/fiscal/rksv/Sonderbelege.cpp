@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 using basis::Fehler;
@@ -28,6 +29,7 @@ const char* const kKeinVorheriger = "Keinen vorherigen Beleg für Verknüpfung g
                                     "falls nicht vorhanden erstellen!";
 
 void kopieren(const QString& von, const QString& nach) {
+    QDir().mkpath(QFileInfo(nach).absolutePath());
     QFile::remove(nach);
     if (!QFile::copy(von, nach))
         throw Fehler(QStringLiteral("Datei kann nicht geschrieben werden: ") +
