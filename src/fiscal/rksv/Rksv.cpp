@@ -66,7 +66,10 @@ QString Rksv::kartePruefen() {
         return p.meldung + QStringLiteral("\r\rDie Kasse arbeitet weiter: jeder Beleg trägt den Vermerk "
                                           "\"Sicherheitseinrichtung ausgefallen\". Sobald die Karte wieder geht, "
                                           "erstellt die Kasse den Sammelbeleg.");
-    return p.sammelbeleg ? p.meldung : QString();
+    QStringList text;
+    if (!p.kartenwechsel.isEmpty()) text << p.kartenwechsel;
+    if (p.sammelbeleg) text << p.meldung;
+    return text.join(QStringLiteral("\r\r"));
 }
 
 QString Rksv::kartenfehlerBenennen() {
@@ -109,6 +112,22 @@ Rksv::Pruefung Rksv::pruefen(bool start) {
     m_fiskal.statusSetzen(kasse::Geraetestatus::Bereit, QString::fromUtf8(kKarteBereit));
     p.bereit = true;
     p.meldung = QString::fromUtf8(kKarteBereit);
+    if (m_karte->karteGewechselt()) {
+        const QString serie =
+            SeriennummerFuerBeleg(m_e.text(QStringLiteral("ed_zertifikatseriennummerhex.Text")));
+        m_dm.protokoll(QStringLiteral("andere Signaturkarte erkannt: Seriennummer %1, AES-Schlüssel der Kasse bleibt")
+                           .arg(serie));
+        p.kartenwechsel = QStringLiteral("Eine andere Signaturkarte (Seriennummer %1) ist gesteckt und wird "
+                                         "verwendet; der AES-Schlüssel der Kasse bleibt.\rSie müssen die neue Karte "
+                                         "im Finanzonline registrieren!")
+                              .arg(serie);
+        try {
+            m_sonder->uebergabeSchreiben();
+        } catch (const basis::Fehler& f) {
+            p.kartenwechsel += QStringLiteral("\rDie Daten für den Steuerberater konnten nicht geschrieben werden: ") +
+                               f.text();
+        }
+    }
     if (!m_ausfall->aktiv()) return p;
 
     // Back after an outage: the signed collective receipt closes the gap before anything else.

@@ -58,6 +58,7 @@ class Rksv {
         bool bereit = false;
         QString meldung;
         std::optional<kasse::Beleg> sammelbeleg;
+        QString kartenwechsel; // another card than the kept one is in use: what the owner must do
     };
     // "Karte prüfen", the look before each receipt while the card is out, and
     // the periodic one: a card that is back is taken into use and the signed

@@ -181,8 +181,9 @@ TEST(RksvBetrieb, AndererSignierfehlerIstKeinAusfall) {
     EXPECT_EQ(l.zeilenAnzahl(), 1);
 }
 
-// A new card in the middle of the month: the key stays, the chain goes on in a
-// second certificate group, and the month's DEP verifies with one key.
+// New cards in the middle of the month, announced or just put in: the key
+// stays, the chain goes on in a new certificate group each, and the month's
+// DEP verifies with one key.
 TEST(RksvBetrieb, KartenwechselImMonat) {
     RksvLaden l;
     const QString aes = l.aes();
@@ -200,11 +201,19 @@ TEST(RksvBetrieb, KartenwechselImMonat) {
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(t.readAll()).contains(l.e().text("ed_zertifikatseriennummerhex.Text")));
     l.verkaufen(Zahlknopf::Bargeld, {{"B10", "5,50"}});
+    // A card swapped without telling the register is found at the next start and taken the same way.
+    const QString zweiteHex = l.e().text("ed_zertifikatseriennummerhex.Text");
+    ASSERT_EQ(Kartenprogramm({"--card_init", "--force"}), 0);
+    l.neustarten();
+    ASSERT_FALSE(l.hinweise.filter("andere Signaturkarte").isEmpty()) << qPrintable(l.hinweise.join('|'));
+    EXPECT_NE(l.e().text("ed_zertifikatseriennummerhex.Text"), zweiteHex);
+    EXPECT_EQ(l.aes(), aes);
+    EXPECT_EQ(l.protokoll("andere Signaturkarte erkannt%"), 1);
     l.rksv().sonderbelege().erstellen(rksv::Nullbelegart::Monat);
 
     const Kettenbericht k = l.kette({{1, aes.toLatin1()}});
     EXPECT_TRUE(k.fehler.isEmpty()) << qPrintable(k.fehler.join('\n'));
-    EXPECT_EQ(k.zertifikate.size(), 2);
+    EXPECT_EQ(k.zertifikate.size(), 3);
     const QDate heute = QDate::currentDate();
     exporte::DepAuftrag a = exporte::DepAuftragAus(l.e(), l.u.datenordner(), QDate(heute.year(), heute.month(), 1),
                                                    QDate(heute.year(), heute.month(), heute.daysInMonth()));
@@ -213,7 +222,7 @@ TEST(RksvBetrieb, KartenwechselImMonat) {
     EXPECT_TRUE(r.pruefung.ok()) << qPrintable(r.pruefung.fehler.join('\n'));
     const DepBefund b = DepPruefen(r.datei, r.kryptodatei);
     EXPECT_TRUE(b.probleme.isEmpty()) << qPrintable(b.probleme.join('\n'));
-    EXPECT_EQ(b.gruppen, 2);
+    EXPECT_EQ(b.gruppen, 3);
     EXPECT_EQ(b.belege, 4);
     QFile krypto(r.kryptodatei);
     ASSERT_TRUE(krypto.open(QIODevice::ReadOnly));
