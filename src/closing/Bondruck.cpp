@@ -258,7 +258,24 @@ report::Bindung Bondruck::bindungAus(report::Daten daten, QImage* qrRoh) {
 
     d.spalteBerechnen(QStringLiteral("BelegNrText"), [&](int i) {
         const int nr = d.wert(i, QStringLiteral("Barverkauf_nr")).toInt();
-        return nr < 0 ? QString() : Tfrm_strings::text("sko_6") + QString::number(nr);
+        if (nr < 0) return QString();
+        // In Austria the number printed is the receipt id that was signed: period "-" number.
+        if (modus == kasse::Fiskalmodus::Oesterreich)
+            return Tfrm_strings::text("sko_6") + d.wert(i, QStringLiteral("Periode_bv")).toString() +
+                   QLatin1Char('-') + QString::number(nr);
+        return Tfrm_strings::text("sko_6") + QString::number(nr);
+    });
+    // The Austrian zero receipts print what they are.
+    d.spalteBerechnen(QStringLiteral("BelegartText"), [&](int i) {
+        if (modus != kasse::Fiskalmodus::Oesterreich) return QString();
+        static const QHash<QString, QString> titel{
+            {QStringLiteral("STARTBELEG"), QStringLiteral("STARTBELEG")},
+            {QStringLiteral("MONATSBELEG"), QStringLiteral("MONATSBELEG")},
+            {QStringLiteral("JAHRESBELEG"), QStringLiteral("JAHRESBELEG")},
+            {QStringLiteral("SCHLUSSBELEG"), QStringLiteral("SCHLUSSBELEG")},
+            {QStringLiteral("NEUBELEG"), QStringLiteral("SAMMELBELEG")},
+        };
+        return titel.value(d.wert(i, QStringLiteral("Artikel")).toString());
     });
     d.spalteBerechnen(QStringLiteral("ZahlungsartText"), [&](int i) {
         return zahlungsartText(d.wert(i, QStringLiteral("Zahlungsart")).toInt());
@@ -298,14 +315,18 @@ report::Bindung Bondruck::bindungAus(report::Daten daten, QImage* qrRoh) {
     b.formate.insert(QStringLiteral("lbl_gesamtbetrag"), Waehrungsformat(m_zustand.Waehrungssymbol));
 
     // The security device failed (Austria: card not ready) or the shop prints its failure without a TSE.
-    const bool ausfall = (modus == kasse::Fiskalmodus::Oesterreich && !m_fiskal.bereit()) ||
+    // In Austria the receipt itself says whether it was signed: a reprint tells the same.
+    const int letzte = d.zeilen() - 1;
+    const QString signatur = d.wert(letzte, QStringLiteral("JWSSignatur")).toString().trimmed();
+    // The outage mark in place of the signature: base64url of "Sicherheitseinrichtung ausgefallen".
+    const bool ausgefallen = signatur.endsWith(QLatin1String(".U2ljaGVyaGVpdHNlaW5yaWNodHVuZyBhdXNnZWZhbGxlbg"));
+    const bool ausfall = (modus == kasse::Fiskalmodus::Oesterreich && ausgefallen) ||
                          (modus != kasse::Fiskalmodus::Deutschland &&
                           m_e.an(QStringLiteral("cb_fehlfunktionaufrechnung.Checked")));
     b.sichtbar.insert(QStringLiteral("reg_ausfall"), ausfall);
+    b.sichtbar.insert(QStringLiteral("reg_belegart"), !d.wert(0, QStringLiteral("BelegartText")).toString().isEmpty());
 
     // The fiscal regions: the QR code of the stored signature or TSE text, and the TSE data.
-    const int letzte = d.zeilen() - 1;
-    const QString signatur = d.wert(letzte, QStringLiteral("JWSSignatur")).toString().trimmed();
     const bool signiert = !signatur.isEmpty() && signatur != QLatin1String("A");
     const bool qr = modus != kasse::Fiskalmodus::Keiner && signiert;
     b.sichtbar.insert(QStringLiteral("reg_qrcode"), qr);

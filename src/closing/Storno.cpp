@@ -93,7 +93,10 @@ int Storno::stornoVon(int firma, int periode, int nummer) {
 }
 
 void Storno::kartePruefen(kasse::Fiskalmodus modus) {
-    if (modus != kasse::Fiskalmodus::Oesterreich || m_fiskal.bereit()) return;
+    // A card that failed while the register runs stops no cancellation: it carries the outage mark.
+    if (modus != kasse::Fiskalmodus::Oesterreich || m_fiskal.bereit() ||
+        m_fiskal.status() == kasse::Geraetestatus::Gestoert)
+        return;
     const QString text = QStringLiteral("Fehlerhafter Kartenleser oder Karte!");
     m_dm.protokoll(text);
     throw StornoAbgelehnt(text);

@@ -69,11 +69,17 @@ int Tdm_datenbank::maxPlusEins(Verbindung& v, const QString& sql, const QVariant
 }
 
 int Tdm_datenbank::NaechsteBarverkaufNr() {
-    return maxPlusEins(m_haupt, QStringLiteral("select Max(Barverkauf_nr) as LetzteNummer\nfrom Barverkaeufe"));
+    // Moved days count: a receipt number (and with it a signed receipt id) is never drawn twice.
+    return maxPlusEins(m_haupt, QStringLiteral("select max(n) as LetzteNummer from (select Max(Barverkauf_nr) as n from "
+                                               "Barverkaeufe union all select Max(Barverkauf_nr) from "
+                                               "BarverkaeufeVerschieben) x"));
 }
 
 int Tdm_datenbank::NeueBarverkaufspositionID() {
-    return maxPlusEins(m_haupt, QStringLiteral("SELECT MAX(ID_Barverkaufspositionen)  AS MaxNummer\nFROM Barverkaeufe"));
+    // Row ids order the receipt chain across the live table and the archive.
+    return maxPlusEins(m_haupt, QStringLiteral("select max(n) as MaxNummer from (select MAX(ID_Barverkaufspositionen) as n "
+                                               "from Barverkaeufe union all select MAX(ID_Barverkaufspositionen) from "
+                                               "BarverkaeufeVerschieben) x"));
 }
 
 int Tdm_datenbank::NeueArtikelpositionID() {

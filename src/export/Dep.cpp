@@ -115,6 +115,22 @@ DepAuftrag DepAuftragAus(const basis::Einstellungen& e, const QString& datenordn
     return a;
 }
 
+DepAuftrag DepAuftragGesamt(data::Tdm_datenbank& dm, const basis::Einstellungen& e, const QString& datenordner,
+                            const QDate& heute) {
+    const QString kassenId = e.text(QStringLiteral("ed_kassenID.Text")).trimmed();
+    QDate von;
+    for (const char* tabelle : {"Barverkaeufe", "BarverkaeufeVerschieben"}) {
+        const QVariant v = dm.haupt().wert(
+            QStringLiteral("select min(Erfassung) from %1 where KassenID = ? and JWSString <> '' and JWSString <> 'A'")
+                .arg(QLatin1String(tabelle)),
+            {kassenId});
+        const QDate d = v.isNull() ? QDate() : dm.dialekt().zeitLesen(v).date();
+        if (d.isValid() && (!von.isValid() || d < von)) von = d;
+    }
+    if (!von.isValid()) throw Fehler(QStringLiteral("keine Daten für Export!"));
+    return DepAuftragAus(e, datenordner, von, std::max(von, heute));
+}
+
 QByteArray Kryptomaterial(const QString& aesSchluessel, const QMap<QString, QString>& zertifikate) {
     // Keys in the order the verification rules write them.
     QByteArray j = "{\r\n  \"base64AESKey\": " + jsonText(aesSchluessel) + ",\r\n  \"certificateOrPublicKeyMap\": {";
@@ -229,6 +245,32 @@ Pruefergebnis DepPruefen(data::Tdm_datenbank& dm, const DepAuftrag& a) {
                           basis::Geld::ausDouble(z[11 + k].toDouble()).wert();
         zeilen.insert(z[2].toString() + QLatin1Char('-') + z[3].toString(), b);
         if (ersteId < 0) ersteId = z[5].toInt();
+    }
+
+    // Sales of the register after its start receipt that carry no signature: made while the mode was off.
+    QVariant startId;
+    for (const char* tabelle : {"Barverkaeufe", "BarverkaeufeVerschieben"}) {
+        const QVariant v = dm.haupt().wert(
+            QStringLiteral("select min(ID_Barverkaufspositionen) from %1 where KassenID = ? and JWSString <> '' and "
+                           "JWSString <> 'A'")
+                .arg(QLatin1String(tabelle)),
+            {a.kassenId});
+        if (!v.isNull() && (startId.isNull() || v.toLongLong() < startId.toLongLong())) startId = v;
+    }
+    if (!startId.isNull()) {
+        const QVariantList w{a.firma, a.vonKassa, a.bisKassa, QDateTime(a.von, QTime(0, 0)),
+                             QDateTime(a.bis.addDays(1), QTime(0, 0)), startId};
+        for (const char* tabelle : {"Barverkaeufe", "BarverkaeufeVerschieben"})
+            for (const data::Zeile& z : dm.haupt().lesen(
+                     QStringLiteral("select Periode_bv, Barverkauf_nr from %1 where Firma = ? and Kassa between ? and ? "
+                                    "and Erfassung >= ? and Erfassung < ? and ID_Barverkaufspositionen > ? and "
+                                    "coalesce(JWSString, '') in ('', 'A') group by Periode_bv, Barverkauf_nr "
+                                    "order by min(ID_Barverkaufspositionen)")
+                         .arg(QLatin1String(tabelle)),
+                     w))
+                fehler(QStringLiteral("Beleg %1-%2: ohne Signatur gespeichert (RKSV war ausgeschaltet), fehlt in der "
+                                      "Kette")
+                           .arg(z[0].toString(), z[1].toString()));
     }
 
     const QByteArray aes = QByteArray::fromBase64(a.aesSchluessel.toLatin1());

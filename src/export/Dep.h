@@ -37,6 +37,11 @@ QString KryptoDateiname(const QString& depDatei);
 // The settings the DEP reads: register, register id, AES key.
 DepAuftrag DepAuftragAus(const basis::Einstellungen& e, const QString& datenordner, const QDate& von, const QDate& bis);
 
+// The whole DEP of the register id: from its first signed receipt through `heute`.
+// Throws basis::Fehler ("keine Daten für Export!") before the first one.
+DepAuftrag DepAuftragGesamt(data::Tdm_datenbank& dm, const basis::Einstellungen& e, const QString& datenordner,
+                            const QDate& heute);
+
 // The cryptographic material a verifier needs beside the DEP: the register's
 // AES key and each certificate by the serial the receipts carry.
 QByteArray Kryptomaterial(const QString& aesSchluessel, const QMap<QString, QString>& zertifikate);
@@ -59,10 +64,12 @@ private:
 
 // Checks a written DEP: valid JSON; every signature against its group's
 // certificate; the chaining values from the receipt before the range on;
-// the turnover counters; the signed amounts against the receipts' rows.
+// the turnover counters; the signed amounts against the receipts' rows; and
+// names every sale of the range after the start receipt that has no signature.
 Pruefergebnis DepPruefen(data::Tdm_datenbank& dm, const DepAuftrag& a);
 
-// "DEP Export": every row of the sale table as text, for the tax office's own tools.
+// Every row of the sale table as semicolon-separated text ("Verkaufszeilen CSV"):
+// raw data for the tax office's own tools, not the RKSV DEP.
 maintenance::Laufergebnis Dep131Schreiben(data::Tdm_datenbank& dm, const QString& datei,
                                           const maintenance::Fortschrittsanzeige& f = {});
 

@@ -46,10 +46,15 @@ DepKnoepfe::DepKnoepfe(shell::Kasse& kasse, std::function<std::optional<Listenze
     l->setContentsMargins(0, 0, 0, 0);
     m_fa = benannt(new QPushButton(QStringLiteral("FA"), this), "btn_finanzamt");
     auto* dep = benannt(new QPushButton(QStringLiteral("DEP Export"), this), "btn_dep_export");
+    dep->setToolTip(QStringLiteral("RKSV-Datenerfassungsprotokoll der Kasse seit dem Startbeleg, mit Prüfung"));
+    auto* csv = benannt(new QPushButton(QStringLiteral("Verkaufszeilen CSV"), this), "btn_verkaufszeilen_csv");
+    csv->setToolTip(QStringLiteral("Alle Zeilen der Barverkäufe als Textdatei (kein DEP)"));
     l->addWidget(m_fa);
     l->addWidget(dep);
+    l->addWidget(csv);
     connect(m_fa, &QPushButton::clicked, this, &DepKnoepfe::btn_finanzamtClick);
     connect(dep, &QPushButton::clicked, this, &DepKnoepfe::btn_dep_exportClick);
+    connect(csv, &QPushButton::clicked, this, &DepKnoepfe::btn_verkaufszeilen_csvClick);
     connect(&kasse.einstellungen(), &basis::Einstellungen::geaendert, this, [this](const QString& schluessel) {
         if (schluessel == QLatin1String("sw_rksv2017.StateOn")) sichtbarkeit();
     });
@@ -73,7 +78,18 @@ void DepKnoepfe::btn_finanzamtClick() {
 
 void DepKnoepfe::btn_dep_exportClick() {
     shell::sicher(this, [this] {
-        const QString datei = QDir(m_kasse.datenordner()).filePath(QStringLiteral("Sicherungen/DEP_131.csv"));
+        const DepAuftrag a =
+            DepAuftragGesamt(m_kasse.datenbank(), m_kasse.einstellungen(), m_kasse.datenordner(), QDate::currentDate());
+        const DepErgebnis r = DepExport(m_kasse.datenbank()).ausfuehren(a);
+        shell::Meldungen::zeigen(window(), r.meldung);
+        pruefungZeigen(window(), r.pruefung, QStringLiteral("Prüfung des DEP-Exports"));
+    });
+}
+
+void DepKnoepfe::btn_verkaufszeilen_csvClick() {
+    shell::sicher(this, [this] {
+        const QString datei =
+            QDir(m_kasse.datenordner()).filePath(QStringLiteral("Sicherungen/Barverkaeufe_Zeilen.csv"));
         const maintenance::Laufergebnis r = Dep131Schreiben(m_kasse.datenbank(), datei);
         if (!r.erfolgreich) {
             shell::Meldungen::fehler(window(), QStringLiteral("SQL Error ") + r.meldung);

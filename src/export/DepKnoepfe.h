@@ -31,6 +31,7 @@ public:
 
     void btn_finanzamtClick();
     void btn_dep_exportClick();
+    void btn_verkaufszeilen_csvClick();
 
 private:
     void sichtbarkeit();

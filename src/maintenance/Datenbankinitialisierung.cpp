@@ -132,7 +132,8 @@ Datenbankinitialisierung::Datenbankinitialisierung(data::Tdm_datenbank& dm, int 
     : m_dm(dm), m_firma(firma), m_fiskal(fiskal) {}
 
 QString Datenbankinitialisierung::erfassungenGesperrt() {
-    if (!m_fiskal) return {};
+    // Also with the fiscal mode switched off: the chain must never start again
+    // under the same register id and key, nor the TSE's records vanish.
     for (const char* tabelle : {"Barverkaeufe", "BarverkaeufeVerschieben"}) {
         const bool fiskalisch =
             m_dm.haupt()

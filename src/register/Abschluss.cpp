@@ -274,12 +274,16 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
     b.kassenId = QStringLiteral("1");
     if (modus == Fiskalmodus::Oesterreich) b.kassenId = m_e.text(QStringLiteral("ed_kassenID.Text")).trimmed();
     if (modus == Fiskalmodus::Deutschland) b.kassenId = m_e.text(QStringLiteral("ed_kassenID2.Text")).trimmed();
-    if (modus == Fiskalmodus::Oesterreich && !m_fiskal.bereit()) {
+    // A card that failed stops no sale (the receipt carries the outage mark); one never checked does.
+    if (modus == Fiskalmodus::Oesterreich && !m_fiskal.bereit() && m_fiskal.status() != Geraetestatus::Gestoert) {
         m_dm.protokoll(QStringLiteral("Karte nicht aktiv!Warten Sie bitte bis links oben *Kartenleser betriebsbereit* "
                                       "steht."));
         throw AbschlussAbgelehnt(QStringLiteral("Karte nicht aktiv!\rWarten Sie bitte bis links oben *Kartenleser "
                                                 "betriebsbereit* steht und\r\rschließen Sie bitte diese Meldung"));
     }
+
+    // The register may not sign any more, or the card came back and the collective receipt comes first.
+    if (modus == Fiskalmodus::Oesterreich && m_ports.signierer) m_ports.signierer->vorbereiten();
 
     // Printers and drawer are found before the database is locked.
     const char* option = ladenOption(knopf);
@@ -373,6 +377,7 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
         throw gescheitert(e);
     }
     if (m_ports.tse) m_ports.tse->gespeichert();
+    if (modus == Fiskalmodus::Oesterreich && m_ports.signierer) b.fiskalhinweis = m_ports.signierer->hinweisAbholen();
     belegDrucken(b);
 
     // Nothing passes silently: a part of the register that is not there is said.
@@ -388,6 +393,41 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
                            .arg(b.nummer)
                            .arg(b.zahlungsart));
     nachDemSpeichern(b, ladeOeffnen);
+    return b;
+}
+
+Beleg Abschluss::nullbelegSchreiben(const QString& artikel) {
+    if (!m_ports.signierer) throw Fehler(QStringLiteral("Signierung fehlgeschlagen"));
+    Beleg b;
+    b.knopf = Zahlknopf::Bargeld;
+    b.zahlungsart = 0;
+    b.zeit = QDateTime::currentDateTime();
+    b.fiskal = true;
+    b.periode = m_zustand.Periode;
+    b.firma = m_zustand.Firmennummer;
+    b.kassa = m_e.text(QStringLiteral("ed_kassanummer.Text")).trimmed().toInt();
+    b.kassenId = m_e.text(QStringLiteral("ed_kassenID.Text")).trimmed();
+    Lokalzeile z;
+    z.artikel = artikel;
+    z.menge = Menge::ausDouble(1);
+    const TMwStSaetze saetze = m_e.MwStSaetzeLesen();
+    if (m_ports.drucker) m_ports.drucker->vorbereiten();
+    try {
+        data::Transaktion t(m_dm.haupt(), QStringLiteral("Nullbeleg"));
+        b.nummer = m_dm.NaechsteBarverkaufNr();
+        if (b.nummer == -1) throw Fehler(Tfrm_strings::text("sm_56"));
+        const QHash<QString, Artikelsteuer> steuern = steuernLesen({z});
+        b.mwst = MwStAufteilen({Posten{Geld(), steuern.value(artikel).mwst}}, saetze, false);
+        zeilenSchreiben(b, {z}, steuern, saetze);
+        m_ports.signierer->signieren(b);
+        t.commit();
+    } catch (const std::exception& e) {
+        const QString text = FehlerText(e);
+        m_dm.protokoll((Tfrm_strings::text("sm_14") + text).left(150));
+        throw AbschlussZurueckgesetzt(Tfrm_strings::text("sm_13") + text);
+    }
+    b.fiskalhinweis = m_ports.signierer->hinweisAbholen();
+    belegDrucken(b);
     return b;
 }
 

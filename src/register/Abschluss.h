@@ -51,6 +51,10 @@ public:
     // A completion whose COMMIT lost the server's answer is looked up on the
     // server before anything else: found, it is the completed sale.
     Beleg abschliessen(Zahlknopf knopf);
+    // A zero receipt of one special article (the Austrian collective receipt
+    // after a card outage), stored, signed and printed in a transaction of its
+    // own. The sale being entered stays as it is.
+    Beleg nullbelegSchreiben(const QString& artikel);
     // A completion of this register is neither known as stored nor as refused:
     // no sale is stored before it is looked up.
     bool speichernUngeklaert();

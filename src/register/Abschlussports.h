@@ -46,6 +46,8 @@ struct Beleg {
     bool ersatz = false;
     // The sale is stored but its receipt could not be printed: what the cashier reads.
     QString druckfehler;
+    // The sale is stored, but its signing had something to say (the card failed): what the cashier reads.
+    QString fiskalhinweis;
     // Signed (Austria) or logged by the TSE (Germany): the law wants a receipt for every such sale.
     bool fiskal = false;
     bool druckt() const { return fiskal || DruecktBeleg(knopf); }
@@ -76,6 +78,13 @@ public:
 // Austrian signing and chaining of the receipt.
 class Belegsignierer : public Port {
 public:
+    // Before the transaction: a register that may not sign any more refuses
+    // here (AbschlussAbgelehnt); a card that is back after an outage is taken
+    // into use, with the receipts that must come first.
+    virtual void vorbereiten() {}
+    // After the commit: what the cashier must read about the signing (the card
+    // failed during this receipt, ...); empty when nothing.
+    virtual QString hinweisAbholen() { return {}; }
     // Inside the transaction, after the rows: reads the previous receipt of the
     // register, signs, and stores the signature on the receipt's rows.
     virtual void signieren(const Beleg& beleg) = 0;

@@ -531,6 +531,8 @@ void KassenSeite::abschliessen(Zahlknopf knopf) {
         m_letzterVerkauf->setVisible(true);
         // Stored, but the printer failed: the cashier must know before the customer leaves.
         if (!b.druckfehler.isEmpty()) shell::Meldungen::fehler(this, b.druckfehler);
+        // Stored with the outage mark: the cashier learns that the card failed.
+        if (!b.fiskalhinweis.isEmpty()) shell::Meldungen::fehler(this, b.fiskalhinweis);
     });
     bedienungSperren(false);
     anzeigen();

@@ -81,7 +81,9 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     m_abschluss = std::make_unique<kasse::Abschluss>(*m_dm, *m_einstellungen, m_zustand, *m_verkauf, *m_fiskal);
     m_rksv = std::make_unique<rksv::Rksv>(*m_dm, *m_einstellungen, *m_verkauf, *m_fiskal,
                                           Datenordner::programmordner(), datenordner,
-                                          [this](kasse::Zahlknopf knopf) { return abschliessen(knopf); });
+                                          [this](kasse::Zahlknopf knopf) { return abschliessen(knopf); },
+                                          [this](const QString& artikel) { return m_abschluss->nullbelegSchreiben(artikel); },
+                                          [this] { return beschaeftigt(); });
     m_tse = std::make_unique<tse::Betrieb>(*m_einstellungen, *m_dm, *m_fiskal, *m_verkauf, datenordner,
                                            [this] { return beschaeftigt(); });
     connect(this, &Kasse::abschlussLaeuft, m_tse.get(), [this](bool an) {
@@ -234,8 +236,9 @@ Startergebnis Kasse::startAbschliessen() {
     Startergebnis ergebnis;
     if (const QString text = fuenfCentPruefen(); !text.isEmpty()) ergebnis.hinweise << text;
     if (modus == kasse::Fiskalmodus::Oesterreich) {
-        const QString fehler = m_rksv->kartePruefen();
-        if (!fehler.isEmpty()) return abbruch(fehler);
+        // A card that fails stops no start: the register sells with the outage mark and says so.
+        if (const QString text = m_rksv->kartePruefen(); !text.isEmpty()) ergebnis.hinweise << text;
+        ergebnis.hinweise << m_rksv->hinweise(QDateTime::currentDateTime());
     }
     if (modus == kasse::Fiskalmodus::Deutschland) ergebnis.hinweise = m_tse->hochfahren().meldungen;
     return ergebnis;

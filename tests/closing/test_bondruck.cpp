@@ -255,11 +255,18 @@ TEST(Bondruck, FiskaleRegionenAusGespeichertenDaten) {
     ASSERT_FALSE(r.qrBild.isNull());
     EXPECT_EQ(qrLesen(r.qrBild), QString::fromLatin1(payload + "_" + signatur.toBase64()));
     EXPECT_EQ(qrLesen(report::bild(r.seiten, 0, 300)), QString::fromLatin1(payload + "_" + signatur.toBase64()));
-    // A card that is not ready: the notice; an unsigned receipt ("A"): no QR code.
-    fiskal.statusSetzen(kasse::Geraetestatus::Gestoert, "Kartenleser nicht bereit");
-    b.laden.dm().haupt().ausfuehren("update Barverkaeufe set JWSSignatur = ' A ' where Barverkauf_nr = ?", {n});
+    // A receipt made while the card was out says so, also when reprinted with the card back.
+    const QString ausfall = jws.section('.', 0, 1) + ".U2ljaGVyaGVpdHNlaW5yaWNodHVuZyBhdXNnZWZhbGxlbg";
+    b.laden.dm().haupt().ausfuehren("update Barverkaeufe set JWSSignatur = ? where Barverkauf_nr = ?", {ausfall, n});
     r = druck.ausgeben(a);
     EXPECT_TRUE(r.seiten.text(0).contains("Sicherheitseinrichtung\nausgefallen !!!"));
+    EXPECT_EQ(qrLesen(r.qrBild),
+              QString::fromLatin1(payload + "_" + QByteArray("Sicherheitseinrichtung ausgefallen").toBase64()));
+    // An unsigned receipt ("A"): no QR code, and no notice whatever the card's state.
+    fiskal.statusSetzen(kasse::Geraetestatus::Gestoert, "Signaturkarte nicht bereit");
+    b.laden.dm().haupt().ausfuehren("update Barverkaeufe set JWSSignatur = ' A ' where Barverkauf_nr = ?", {n});
+    r = druck.ausgeben(a);
+    EXPECT_FALSE(r.seiten.text(0).contains("Sicherheitseinrichtung"));
     EXPECT_TRUE(r.qrBild.isNull());
 
     // Germany: the QR code is the stored text; the TSE lines come from its fields.

@@ -332,6 +332,7 @@ DepBefund DepPruefen(const QString& depDatei, const QString& kryptoDatei, const 
     const QJsonObject karte = krypto.value("certificateOrPublicKeyMap").toObject();
     QByteArray vorige = vorherigeJws.toLatin1();
     qint64 umsatz = vorherigerZaehler;
+    bool nachAusfall = false;
     for (const QJsonValue& g : dep.value("Belege-Gruppe").toArray()) {
         ++b.gruppen;
         const QJsonObject gruppe = g.toObject();
@@ -352,8 +353,13 @@ DepBefund DepPruefen(const QString& depDatei, const QString& kryptoDatei, const 
                 continue;
             }
             const QString nr = f[3];
-            if (!x || !ossl::es256Pruefen(x.get(), t[0] + '.' + t[1], ossl::base64UrlLesen(t[2])))
+            const bool ausgefallen = ossl::base64UrlLesen(t[2]) == "Sicherheitseinrichtung ausgefallen";
+            if (ausgefallen) {
+                ++b.ausgefallen;
+                nachAusfall = true;
+            } else if (!x || !ossl::es256Pruefen(x.get(), t[0] + '.' + t[1], ossl::base64UrlLesen(t[2]))) {
                 b.probleme << nr + ": Signatur";
+            }
             // The container names the certificate by the serial the receipt carries.
             if (karte.value(f[11]).toObject().value("signatureCertificateOrPublicKey").toString() != zert)
                 b.probleme << nr + ": Zertifikat " + f[11] + " fehlt im Container";
@@ -366,6 +372,13 @@ DepBefund DepPruefen(const QString& depDatei, const QString& kryptoDatei, const 
                 summe += (s.startsWith('-') ? -1 : 1) * (s.remove('-').remove(',').toLongLong());
             }
             umsatz += summe;
+            if (!ausgefallen && nachAusfall) {
+                nachAusfall = false;
+                bool null = true;
+                for (int i = 5; i <= 9; ++i)
+                    null = null && f[i] == "0,00";
+                if (!null) b.probleme << nr + ": nach dem Ausfall kein Sammelbeleg (Nullbeleg)";
+            }
             if (f[10] == "U1RP") continue;
             const QByteArray iv = ossl::sha256((f[2] + nr).toUtf8()).left(16);
             const QByteArray klar = ossl::aes256Ctr(aes, iv, ossl::base64Lesen(f[10].toLatin1()));

@@ -31,9 +31,12 @@ struct DepBefund {
     QStringList probleme;
     int belege = 0, gruppen = 0;
     qint64 umsatz = 0; // the last counter, cents
+    int ausgefallen = 0; // receipts with the outage mark instead of a signature
 };
 // A DEP and its cryptographic material container, as a verifier reads them:
 // each signature with its group's certificate, the chaining values from the
 // register id (or from `vorherigeJws`) on, the turnover counters with the AES key.
+// A receipt with the outage mark has no signature to check; the first signed
+// receipt after such a run must be a zero receipt (the collective receipt).
 DepBefund DepPruefen(const QString& depDatei, const QString& kryptoDatei, const QString& vorherigeJws = {},
                      qint64 vorherigerZaehler = 0);

@@ -65,7 +65,7 @@ TEST(ExportKnoepfe, DsfinvkAufDerTseSeite) {
     EXPECT_EQ(lines.wert(lines.zeilen[0], "ARTIKELTEXT"), "Apfel; rot"); // quoted in the file
 }
 
-TEST(ExportKnoepfe, FinanzamtUndDep131) {
+TEST(ExportKnoepfe, FinanzamtDepUndVerkaufszeilen) {
     RksvLaden l;
     Dialogbeantworter antwort;
     l.startbeleg();
@@ -93,8 +93,17 @@ TEST(ExportKnoepfe, FinanzamtUndDep131) {
     EXPECT_TRUE(b.probleme.isEmpty()) << qPrintable(b.probleme.join('\n'));
     EXPECT_EQ(b.belege, 2);
 
+    // "DEP Export": the register's whole DEP since the start receipt, with its check.
+    antwort.texte.clear();
+    QFile::remove(dep);
     k.findChild<QPushButton*>("btn_dep_export")->click();
-    QFile csv(l.u.pfad("daten/Sicherungen/DEP_131.csv"));
+    ASSERT_EQ(antwort.texte.size(), 2) << qPrintable(antwort.texte.join('|'));
+    EXPECT_TRUE(antwort.texte[1].contains("Ergebnis: in Ordnung")) << qPrintable(antwort.texte[1]);
+    EXPECT_EQ(DepPruefen(dep, exporte::KryptoDateiname(dep)).belege, 2);
+
+    // The raw rows, named as what they are.
+    k.findChild<QPushButton*>("btn_verkaufszeilen_csv")->click();
+    QFile csv(l.u.pfad("daten/Sicherungen/Barverkaeufe_Zeilen.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> zeilen = csv.readAll().split('\n');
     EXPECT_TRUE(zeilen[0].startsWith("Firma;") || zeilen[0].contains(";Barverkauf_nr;")) << zeilen[0].constData();

@@ -138,7 +138,8 @@ TEST(Datenbankinitialisierung, FehlendeBestellungenUndLieferantenStoerenNicht) {
     EXPECT_EQ(laden.protokoll("Statistiken wurden gelöscht"), 1); // only the earlier run's
 }
 
-// In a fiscal mode signed or TSE-logged receipts are never deleted; test sales are.
+// Signed or TSE-logged receipts are never deleted, also with the fiscal mode
+// switched off (the chain must not start again under the same id); test sales are.
 TEST(Datenbankinitialisierung, FiskalischeBelegeWerdenNichtGeloescht) {
     struct Fall {
         bool fiskal;
@@ -148,7 +149,7 @@ TEST(Datenbankinitialisierung, FiskalischeBelegeWerdenNichtGeloescht) {
     const Fall faelle[] = {{true, "JWSSignatur", false},
                            {true, "sig", false},
                            {true, "", true},
-                           {false, "JWSSignatur", true},
+                           {false, "JWSSignatur", false},
                            {false, "", true}};
     for (const Fall& f : faelle) {
         SCOPED_TRACE(std::string(f.markierung) + (f.fiskal ? " fiskal" : ""));

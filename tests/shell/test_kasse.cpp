@@ -92,13 +92,14 @@ TEST(Kasse, RksvAusDerGemeinsamenDatenbankUndZustandDerKarte) {
         oesterreich(k.einstellungen());
         ASSERT_TRUE(k.datenbankenOeffnen(std::nullopt).weiter());
         k.einstellungen().setzen("ed_kassenID.Text", "KASSE7");
-        // No signature card in the data folder: the start stops there, the card stays not ready.
+        // No signature card in the data folder: the start says so and goes on, the card not ready.
         const Startergebnis s = k.startAbschliessen();
-        EXPECT_EQ(s.art, Startergebnis::Art::Abbruch);
-        EXPECT_TRUE(s.meldung.startsWith("Keine Karte gefunden!")) << qPrintable(s.meldung);
+        EXPECT_EQ(s.art, Startergebnis::Art::Weiter);
+        ASSERT_FALSE(s.hinweise.isEmpty());
+        EXPECT_TRUE(s.hinweise[0].startsWith("Keine Karte gefunden!")) << qPrintable(s.hinweise[0]);
         EXPECT_EQ(k.fiskal().modus(), kasse::Fiskalmodus::Oesterreich);
-        EXPECT_EQ(k.fiskal().status(), kasse::Geraetestatus::Warten);
-        EXPECT_EQ(k.fiskal().statustext(), "auf Kartenleser warten");
+        EXPECT_EQ(k.fiskal().status(), kasse::Geraetestatus::Gestoert);
+        EXPECT_EQ(k.fiskal().statustext(), "Signaturkarte nicht bereit");
     }
     // A second register with empty settings on the same database starts in Austrian mode.
     QFile::remove(u.iniDatei());

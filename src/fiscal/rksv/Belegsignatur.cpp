@@ -4,6 +4,8 @@
 #include "data/Verbindung.h"
 #include "fiscal/rksv/Kartenprogramm.h"
 
+#include <QCryptographicHash>
+
 namespace rksv {
 
 namespace {
@@ -15,14 +17,44 @@ TVorherigerBeleg beleg(const std::optional<data::Zeile>& z) {
     b.JWSSignatur = (*z)[0].toString();
     b.JWSString = (*z)[1].toString();
     b.Umsatzzaehler = (*z)[2].toLongLong();
+    b.Artikel = (*z)[4].toString();
+    b.Signaturzertifikat = (*z)[5].toString();
+    b.Zertifizierungsstellen = (*z)[6].toString();
     return b;
 }
 
-// Header {"alg":"ES256"} and, in place of a signature, "Sicherheitseinrichtung ausgefallen".
+// Header {"alg":"ES256"}.
 const char* const kKopf = "eyJhbGciOiJFUzI1NiJ9.";
-const char* const kAusgefallen = ".U2ljaGVyaGVpdHNlaW5yaWNodHVuZyBhdXNnZWZhbGxlbg";
+
+// The newest matching row of the live table and of the speed-up's archive: a
+// chain goes on after old days were moved. One indexed look-up per table.
+std::optional<data::Zeile> neueste(data::Verbindung& db, const QString& bedingung, const QVariantList& werte) {
+    std::optional<data::Zeile> beste;
+    for (const char* tabelle : {"Barverkaeufe", "BarverkaeufeVerschieben"}) {
+        std::optional<data::Zeile> z = db.ersteZeile(
+            QStringLiteral("select JWSSignatur, JWSString, Umsatzzaehler, ID_Barverkaufspositionen, Artikel, "
+                           "Signaturzertifikat, Zertifizierungsstellen from %1 where %2 "
+                           "order by ID_Barverkaufspositionen desc limit 1")
+                .arg(QLatin1String(tabelle), bedingung),
+            werte);
+        if (z && (!beste || (*z)[3].toLongLong() > (*beste)[3].toLongLong())) beste = std::move(z);
+    }
+    return beste;
+}
 
 } // namespace
+
+const char* const kAusfallSignatur = "U2ljaGVyaGVpdHNlaW5yaWNodHVuZyBhdXNnZWZhbGxlbg";
+
+bool IstAusfallbeleg(const QString& jws) {
+    return jws.trimmed().endsWith(QLatin1Char('.') + QLatin1String(kAusfallSignatur));
+}
+
+QString AesPruefwert(const QString& aesSchluessel) {
+    const QByteArray h =
+        QCryptographicHash::hash(aesSchluessel.trimmed().toUtf8(), QCryptographicHash::Sha256).left(3);
+    return QString::fromLatin1(h.toBase64(QByteArray::OmitTrailingEquals));
+}
 
 bool TVorherigerBeleg::signiert() const {
     const QString s = JWSString.trimmed();
@@ -32,24 +64,22 @@ bool TVorherigerBeleg::signiert() const {
 TVorherigerBeleg VorherigenBelegLesen(data::Verbindung& db, const QString& kassenId,
                                       std::optional<std::pair<int, int>> ohne) {
     if (ohne)
-        return beleg(db.ersteZeile(
-            QStringLiteral(
-                "select JWSSignatur, JWSString, Umsatzzaehler from Barverkaeufe where KassenID = ? and "
-                "not (Periode_bv = ? and Barverkauf_nr = ?) order by ID_Barverkaufspositionen desc limit 1"),
-            {kassenId, ohne->first, ohne->second}));
-    return beleg(
-        db.ersteZeile(QStringLiteral("select JWSSignatur, JWSString, Umsatzzaehler from Barverkaeufe where "
-                                     "KassenID = ? order by ID_Barverkaufspositionen desc limit 1"),
-                      {kassenId}));
+        return beleg(neueste(db, QStringLiteral("KassenID = ? and not (Periode_bv = ? and Barverkauf_nr = ?)"),
+                             {kassenId, ohne->first, ohne->second}));
+    return beleg(neueste(db, QStringLiteral("KassenID = ?"), {kassenId}));
 }
 
 TVorherigerBeleg VorherigenSigniertenBelegLesen(data::Verbindung& db, const QString& kassenId, int vorId) {
-    return beleg(db.ersteZeile(
-        QStringLiteral(
-            "select JWSSignatur, JWSString, Umsatzzaehler from Barverkaeufe where KassenID = ? and "
-            "ID_Barverkaufspositionen < ? and JWSString <> '' and JWSString <> 'A' "
-            "order by ID_Barverkaufspositionen desc limit 1"),
-        {kassenId, vorId}));
+    return beleg(neueste(db,
+                         QStringLiteral("KassenID = ? and ID_Barverkaufspositionen < ? and JWSString <> '' and "
+                                        "JWSString <> 'A'"),
+                         {kassenId, vorId}));
+}
+
+TVorherigerBeleg LetztesZertifikatLesen(data::Verbindung& db, const QString& kassenId) {
+    return beleg(neueste(db,
+                         QStringLiteral("KassenID = ? and Signaturzertifikat <> '' and Signaturzertifikat <> 'A'"),
+                         {kassenId}));
 }
 
 QString Betragstext(basis::Geld betrag) {
@@ -120,9 +150,10 @@ TSignJWS BelegSignieren(Kartenprogramm& p, const Signaturauftrag& a) {
     if (a.karteBereit) {
         const QString datei = QStringLiteral("ATrustSignJWS.txt");
         const int code = p.ausfuehren(QStringLiteral(" --signjws ") + payload + p.ausgabe(datei), datei);
-        if (code == 1) throw basis::Fehler(QStringLiteral("a.sign Client nicht initialisiert!"));
-        if (code == 2) throw basis::Fehler(QStringLiteral("Fehler beim Signieren!"));
-        if (code != 0) throw basis::Fehler(QStringLiteral("Fehler beim Signieren Fehlerkode: %1").arg(code));
+        if (code == 1) throw Kartensignaturfehler(QStringLiteral("a.sign Client nicht initialisiert!"));
+        if (code == 2) throw Kartensignaturfehler(QStringLiteral("Fehler beim Signieren!"));
+        if (code != 0)
+            throw Kartensignaturfehler(QStringLiteral("Fehler beim Signieren Fehlerkode: %1").arg(code));
         ergebnis.JWS = p.ersteZeile(datei);
     } else {
         // The card is out: the receipt carries the failure mark instead of a signature.
@@ -133,7 +164,8 @@ TSignJWS BelegSignieren(Kartenprogramm& p, const Signaturauftrag& a) {
         if (code != 0)
             throw basis::Fehler(QStringLiteral("Fehler base64url_encode! Fehlerkode: %1").arg(code));
         const QString kodiert = p.ersteZeile(datei);
-        if (!kodiert.isEmpty()) ergebnis.JWS = QLatin1String(kKopf) + kodiert + QLatin1String(kAusgefallen);
+        if (!kodiert.isEmpty())
+            ergebnis.JWS = QLatin1String(kKopf) + kodiert + QLatin1Char('.') + QLatin1String(kAusfallSignatur);
     }
     ergebnis.Payload = payload;
     ergebnis.ok = !ergebnis.JWS.isEmpty();

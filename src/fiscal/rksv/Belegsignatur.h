@@ -1,4 +1,5 @@
 #pragma once
+#include "basis/Fehler.h"
 #include "basis/Geld.h"
 
 #include <QString>
@@ -18,6 +19,8 @@ struct TVorherigerBeleg {
     bool gefunden = false;
     QString JWSSignatur, JWSString;
     qint64 Umsatzzaehler = 0; // cents; 64 bits, a 32-bit count ends at 21.4 million euro
+    QString Artikel;          // of its newest row: a closing receipt ends the chain
+    QString Signaturzertifikat, Zertifizierungsstellen;
 
     // Only a signed receipt can carry the chain on.
     bool signiert() const;
@@ -51,12 +54,26 @@ struct Signaturauftrag {
     QString zda;
 };
 
-// The receipt a register id was last chained to: its newest row. `ohne` leaves
-// out one receipt (period, number): the one being signed, already written.
+// The receipt a register id was last chained to: its newest row, live or moved
+// to the speed-up's archive. `ohne` leaves out one receipt (period, number):
+// the one being signed, already written.
 TVorherigerBeleg VorherigenBelegLesen(data::Verbindung& db, const QString& kassenId,
                                       std::optional<std::pair<int, int>> ohne = std::nullopt);
-// The newest signed receipt of a register id before the row `vorId`.
+// The newest signed receipt of a register id before the row `vorId`, live or archived.
 TVorherigerBeleg VorherigenSigniertenBelegLesen(data::Verbindung& db, const QString& kassenId, int vorId);
+
+// The signature part of a receipt made while the card was out:
+// base64url of "Sicherheitseinrichtung ausgefallen".
+extern const char* const kAusfallSignatur;
+// The receipt carries the outage mark instead of a signature.
+bool IstAusfallbeleg(const QString& jws);
+// The checksum FinanzOnline asks for beside the AES key: the first three bytes
+// of SHA-256 over the key's Base64 text (UTF-8), in Base64 without padding.
+QString AesPruefwert(const QString& aesSchluessel);
+
+// The newest receipt of a register id that names its certificate: what an
+// outage receipt names, signed by nothing.
+TVorherigerBeleg LetztesZertifikatLesen(data::Verbindung& db, const QString& kassenId);
 
 // An amount as the machine-readable code writes it: "0,00", "12,50", "-3,05".
 QString Betragstext(basis::Geld betrag);
@@ -66,8 +83,14 @@ QString SeriennummerFuerBeleg(const QString& seriennummerHex);
 // serial and chaining value, joined by "_".
 QString Nutzdaten(const Signaturauftrag& a, const QString& umsatzfeld, const QString& verkettung);
 
+// The card's own step failed (" --signjws"): the one failure that may be an outage.
+class Kartensignaturfehler : public basis::Fehler {
+  public:
+    using basis::Fehler::Fehler;
+};
+
 // Signs one receipt through the card program; throws basis::Fehler with the
-// register's text when a call fails.
+// register's text when a call fails (Kartensignaturfehler for the card's step).
 TSignJWS BelegSignieren(Kartenprogramm& p, const Signaturauftrag& a);
 // Encrypts the counter and checks it by decrypting it again.
 QString UmsatzzaehlerVerschluesseln(Kartenprogramm& p, const QString& aesSchluessel, const QString& kassenId,

@@ -8,6 +8,41 @@ namespace rksv {
 Kartenleser::Kartenleser(Kartenprogramm& programm, basis::Einstellungen& e, QObject* eltern)
     : QObject(eltern), m_programm(programm), m_e(e) {}
 
+QString Kartenleser::SeriennummerAusZertifikat(const QString& base64Der) {
+    const QByteArray d = QByteArray::fromBase64(base64Der.toLatin1());
+    qsizetype pos = 0;
+    // One DER element at `pos`: its tag, and where its content begins and ends.
+    auto element = [&d](qsizetype at, quint8& tag, qsizetype& anfang, qsizetype& ende) {
+        if (at + 2 > d.size()) return false;
+        tag = quint8(d[at]);
+        qsizetype laenge = quint8(d[at + 1]);
+        anfang = at + 2;
+        if (laenge & 0x80) {
+            const int n = laenge & 0x7f;
+            if (n < 1 || n > 4 || anfang + n > d.size()) return false;
+            laenge = 0;
+            for (int i = 0; i < n; ++i)
+                laenge = (laenge << 8) | quint8(d[anfang + i]);
+            anfang += n;
+        }
+        ende = anfang + laenge;
+        return ende <= d.size();
+    };
+    quint8 tag = 0;
+    qsizetype anfang = 0, ende = 0;
+    // Certificate ::= SEQUENCE { tbsCertificate SEQUENCE { [0] version OPTIONAL, serialNumber INTEGER, ...
+    if (!element(pos, tag, anfang, ende) || tag != 0x30) return {};
+    if (!element(anfang, tag, anfang, ende) || tag != 0x30) return {};
+    pos = anfang;
+    if (!element(pos, tag, anfang, ende)) return {};
+    if (tag == 0xA0 && !element(ende, tag, anfang, ende)) return {};
+    if (tag != 0x02) return {};
+    QString hex = QString::fromLatin1(d.mid(anfang, ende - anfang).toHex().toUpper());
+    while (hex.size() > 1 && hex.startsWith(QLatin1Char('0')))
+        hex.remove(0, 1);
+    return hex;
+}
+
 void Kartenleser::zuruecksetzen() {
     m_zertifikat = m_aussteller = QStringLiteral("A");
     m_gueltigkeit.clear();
@@ -82,6 +117,24 @@ void Kartenleser::pruefen() {
         {"ed_zda.Text", " --zdaid", "ATrustZDA.txt"},
     };
     bool neu = false;
+    m_gewechselt = false;
+    // Another card than the one whose data were kept: its serials and provider
+    // are read anew; the register's key stays (it belongs to the register id).
+    const QString bekannt = m_e.text(QStringLiteral("ed_zertifikatseriennummerhex.Text")).trimmed();
+    if (!bekannt.isEmpty()) {
+        const QString zertifikat =
+            lesen(QStringLiteral(" --certificate"), QStringLiteral("ATrustCertificate.txt"), true);
+        QString ohneNullen = bekannt;
+        while (ohneNullen.size() > 1 && ohneNullen.startsWith(QLatin1Char('0')))
+            ohneNullen.remove(0, 1);
+        const QString gelesen = SeriennummerAusZertifikat(zertifikat);
+        if (!gelesen.isEmpty() && gelesen.compare(ohneNullen, Qt::CaseInsensitive) != 0) {
+            for (const char* k : {"ed_zda.Text", "ed_zertifikatseriennummer.Text", "ed_zertifikatseriennummerhex.Text"})
+                m_e.setzen(QLatin1String(k), QString());
+            m_gewechselt = true;
+        }
+        m_zertifikat = zertifikat;
+    }
     for (const auto& s : einmal) {
         const QString schluessel = QLatin1String(s.schluessel);
         if (!m_e.text(schluessel).trimmed().isEmpty()) continue;
@@ -101,7 +154,8 @@ void Kartenleser::pruefen() {
     // Read at every start.
     m_aussteller =
         lesen(QStringLiteral(" --issuer"), QStringLiteral("ATrustZertifizierungsstellen.txt"), true);
-    m_zertifikat = lesen(QStringLiteral(" --certificate"), QStringLiteral("ATrustCertificate.txt"), true);
+    if (m_zertifikat == QLatin1String("A"))
+        m_zertifikat = lesen(QStringLiteral(" --certificate"), QStringLiteral("ATrustCertificate.txt"), true);
     m_gueltigkeit = lesen(QStringLiteral(" --gueltigkeit"), QStringLiteral("ATrustGueltigkeit.txt"), true);
     emit geaendert();
 }

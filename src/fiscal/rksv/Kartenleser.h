@@ -43,6 +43,13 @@ class Kartenleser : public QObject {
     const QString& gueltigkeit() const { return m_gueltigkeit; }
     // The expiry date as "DD.MM.YYYY" (empty until read).
     QString gueltigBis() const;
+    // The last check found another card than the one whose data were kept:
+    // its serials and provider were read anew (the register's AES key stays).
+    bool karteGewechselt() const { return m_gewechselt; }
+
+    // The serial of a certificate (standard base64 of its DER) in hexadecimal,
+    // upper case, without leading zeros; empty when it cannot be read.
+    static QString SeriennummerAusZertifikat(const QString& base64Der);
 
   signals:
     void geaendert();
@@ -53,6 +60,7 @@ class Kartenleser : public QObject {
     Kartenprogramm& m_programm;
     basis::Einstellungen& m_e;
     QString m_zertifikat = QStringLiteral("A"), m_aussteller = QStringLiteral("A"), m_gueltigkeit;
+    bool m_gewechselt = false;
 };
 
 } // namespace rksv

@@ -25,10 +25,10 @@ QByteArray lesen(const QString& pfad) {
 
 Kartenprogramm::Kartenprogramm(const QString& programmordner, const QString& datenordner)
     : m_programm(QDir(programmordner).filePath(QStringLiteral("ATrustRegistrierkasseExe"))),
-      m_sicherungen(QDir(datenordner).filePath(QStringLiteral("Sicherungen")) + QLatin1Char('/')) {}
+      m_arbeitsordner(QDir(datenordner).filePath(QStringLiteral("RKSV")) + QLatin1Char('/')) {}
 
 QString Kartenprogramm::ergebnisdatei(const QString& name) const {
-    return m_sicherungen + name;
+    return m_arbeitsordner + name;
 }
 
 QString Kartenprogramm::ausgabe(const QString& name) const {
@@ -37,13 +37,19 @@ QString Kartenprogramm::ausgabe(const QString& name) const {
 
 int Kartenprogramm::ausfuehren(const QString& parameter, const QString& ergebnis) {
     if (!ergebnis.isEmpty()) {
-        QDir().mkpath(m_sicherungen);
+        if (!QDir(m_arbeitsordner).exists()) {
+            QDir().mkpath(m_arbeitsordner);
+            QFile::setPermissions(m_arbeitsordner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
         QFile::remove(ergebnisdatei(ergebnis));
     }
     QElapsedTimer uhr;
     uhr.start();
     const int code = data::ExecuteAndWait(QStringLiteral("open"), m_programm, parameter, 0, QString());
     ++m_messung.aufrufe;
+    // Owner-only even when the program was started with a lax umask.
+    if (!ergebnis.isEmpty() && QFile::exists(ergebnisdatei(ergebnis)))
+        QFile::setPermissions(ergebnisdatei(ergebnis), QFile::ReadOwner | QFile::WriteOwner);
     m_messung.nanosekunden += uhr.nsecsElapsed();
     return code;
 }

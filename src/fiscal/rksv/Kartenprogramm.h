@@ -6,16 +6,18 @@ namespace rksv {
 
 // The signature-card program beside the register ("ATrustRegistrierkasseExe").
 // Every command is one run of the program; results come back as its exit code
-// and as a text file in the data folder's "Sicherungen".
+// and as a text file in the data folder's "RKSV" folder. That folder is the
+// owner's alone (the AES key passes through it) and is no part of "Sicherungen",
+// which is copied to sticks and mailed.
 class Kartenprogramm {
   public:
-    // The program lies in `programmordner`; result files go to `datenordner`/Sicherungen.
+    // The program lies in `programmordner`; result files go to `datenordner`/RKSV.
     Kartenprogramm(const QString& programmordner, const QString& datenordner);
 
     const QString& programm() const { return m_programm; }
     // Another program file with the same command lines (a wrapper that logs or plays failures).
     void programmSetzen(const QString& datei) { m_programm = datei; }
-    // A result file: "Sicherungen/" + name.
+    // A result file: "RKSV/" + name.
     QString ergebnisdatei(const QString& name) const;
     // " --outfile " and the result file, as the command lines end.
     QString ausgabe(const QString& name) const;
@@ -39,7 +41,7 @@ class Kartenprogramm {
 
   private:
     QString m_programm;
-    QString m_sicherungen;
+    QString m_arbeitsordner;
     Messung m_messung;
 };
 

@@ -1,15 +1,18 @@
 #include "fiscal/rksv/RksvSeite.h"
 
 #include "basis/Einstellungen.h"
+#include "fiscal/rksv/Ausfall.h"
 #include "fiscal/rksv/Kartenleser.h"
 #include "fiscal/rksv/Rksv.h"
 #include "fiscal/rksv/Sonderbelege.h"
+#include "register/Fiskalzustand.h"
 #include "shell/EinstellungBinder.h"
 #include "shell/Fehlergrenze.h"
 #include "shell/Kasse.h"
 #include "shell/Meldungen.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,9 +53,18 @@ RksvSeite::RksvSeite(shell::Kasse& k, QWidget* eltern)
     m_gueltigkeit->setMaximumHeight(46);
     auto* haupt = new QVBoxLayout(this);
 
-    auto* schalter = benannt(new QCheckBox(QStringLiteral("RKSV 2017 (Österreich)"), this), "sw_rksv2017");
-    binden(schalter, e, "StateOn");
-    haupt->addWidget(schalter);
+    m_schalter = benannt(new QCheckBox(QStringLiteral("RKSV 2017 (Österreich)"), this), "sw_rksv2017");
+    // Not bound directly: after the start receipt, switching off asks for the PIN.
+    m_schalter->setChecked(e.an(QStringLiteral("sw_rksv2017.StateOn")));
+    connect(m_schalter, &QCheckBox::clicked, this, &RksvSeite::sw_rksv2017Click);
+    connect(&e, &basis::Einstellungen::geaendert, this, [this](const QString& schluessel, const QVariant& wert) {
+        if (schluessel == QLatin1String("sw_rksv2017.StateOn")) m_schalter->setChecked(wert.toBool());
+    });
+    haupt->addWidget(m_schalter);
+    // The card's state and what is due, in words.
+    m_zustand = benannt(new QLabel(this), "lbl_rksvzustand");
+    m_zustand->setWordWrap(true);
+    haupt->addWidget(m_zustand);
 
     auto* kasse = new QGroupBox(QStringLiteral("Kasse und Signaturkarte"), this);
     auto* form = new QFormLayout(kasse);
@@ -93,10 +105,12 @@ RksvSeite::RksvSeite(shell::Kasse& k, QWidget* eltern)
     auto* knoepfe = new QHBoxLayout;
     auto* neueKarte = benannt(new QPushButton(QStringLiteral("neue Karte"), this), "btn_neuekarte");
     connect(neueKarte, &QPushButton::clicked, this, &RksvSeite::btn_neuekarteClick);
+    auto* pruefen = benannt(new QPushButton(QStringLiteral("Karte prüfen"), this), "btn_karte_pruefen");
+    connect(pruefen, &QPushButton::clicked, this, &RksvSeite::btn_karte_pruefenClick);
     auto* fuellen = benannt(new QPushButton(QStringLiteral("RKSV Füllen"), this), "btn_rksvfuellen");
     fuellen->setVisible(false); // a service function, shown with Shift+F2
     connect(fuellen, &QPushButton::clicked, this, &RksvSeite::btn_rksvfuellenClick);
-    for (QPushButton* b : {neueKarte, fuellen}) {
+    for (QPushButton* b : {pruefen, neueKarte, fuellen}) {
         b->setMinimumHeight(40);
         knoepfe->addWidget(b);
     }
@@ -105,7 +119,57 @@ RksvSeite::RksvSeite(shell::Kasse& k, QWidget* eltern)
     haupt->addStretch();
 
     connect(&k.rksv().kartenleser(), &Kartenleser::geaendert, this, &RksvSeite::karteAnzeigen);
+    connect(&k.fiskal(), &kasse::Fiskalzustand::geaendert, this, &RksvSeite::zustandAnzeigen);
     karteAnzeigen();
+    zustandAnzeigen();
+}
+
+void RksvSeite::zustandAnzeigen() {
+    const kasse::Fiskalzustand& f = m_kasse.fiskal();
+    QString text = f.modus() == kasse::Fiskalmodus::Oesterreich ? f.statustext() : QString();
+    const Ausfall& a = m_kasse.rksv().ausfall();
+    if (a.aktiv()) {
+        text += QStringLiteral(" – ausgefallen seit %1: %2")
+                    .arg(a.seit().toString(QStringLiteral("dd.MM.yyyy HH:mm")), a.grund());
+        if (Ausfall::meldepflichtig(a.seit(), QDateTime::currentDateTime()))
+            text += QStringLiteral("\nLänger als 48 Stunden: dem Finanzamt melden (FinanzOnline)!");
+    }
+    m_zustand->setText(text);
+}
+
+void RksvSeite::sw_rksv2017Click(bool an) {
+    shell::sicher(this, [this, an] {
+        basis::Einstellungen& e = m_kasse.einstellungen();
+        Rksv& r = m_kasse.rksv();
+        // Whatever happens, the box shows the setting afterwards.
+        struct Zurueck {
+            RksvSeite& s;
+            ~Zurueck() { s.m_schalter->setChecked(s.m_kasse.einstellungen().an(QStringLiteral("sw_rksv2017.StateOn"))); }
+        } zurueck{*this};
+        if (an) {
+            e.setzen(QStringLiteral("sw_rksv2017.StateOn"), true);
+            return;
+        }
+        if (!r.ausschaltenGesperrt()) {
+            r.ausschalten(QString());
+            return;
+        }
+        if (!shell::Meldungen::frage(this, Rksv::ausschaltenFrage())) return;
+        const std::optional<QString> pin = shell::Meldungen::pinAbfragen(this);
+        if (!pin) return;
+        r.ausschalten(*pin);
+    });
+}
+
+void RksvSeite::btn_karte_pruefenClick() {
+    shell::sicher(this, [this] {
+        const Rksv::Pruefung p = m_kasse.rksv().karteWiederPruefen();
+        if (p.bereit)
+            shell::Meldungen::zeigen(this, p.meldung);
+        else
+            shell::Meldungen::fehler(this, p.meldung);
+        zustandAnzeigen();
+    });
 }
 
 void RksvSeite::karteAnzeigen() {

@@ -1,6 +1,7 @@
 #pragma once
 #include "shell/Reiter.h"
 
+class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 
@@ -15,13 +16,18 @@ class RksvSeite : public shell::Reiter {
 
     void btn_neuekarteClick();
     void btn_rksvfuellenClick();
+    void btn_karte_pruefenClick();
+    void sw_rksv2017Click(bool an);
 
   private:
     void karteAnzeigen();
+    void zustandAnzeigen();
 
     shell::Kasse& m_kasse;
     QPlainTextEdit *m_zertifikat, *m_aussteller, *m_gueltigkeit;
     QLabel* m_gueltigBis;
+    QLabel* m_zustand;
+    QCheckBox* m_schalter;
 };
 
 } // namespace rksv

@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 using basis::Fehler;
@@ -28,6 +29,7 @@ const char* const kKeinVorheriger = "Keinen vorherigen Beleg für Verknüpfung g
                                     "falls nicht vorhanden erstellen!";
 
 void kopieren(const QString& von, const QString& nach) {
+    QDir().mkpath(QFileInfo(nach).absolutePath());
     QFile::remove(nach);
     if (!QFile::copy(von, nach))
         throw Fehler(QStringLiteral("Datei kann nicht geschrieben werden: ") +
@@ -88,20 +90,8 @@ kasse::Beleg Sonderbelege::erstellen(int art) {
     if (art == Nullbelegart::Start && VorherigenBelegLesen(m_dm.haupt(), kassenId).signiert())
         throw Fehler(QStringLiteral("Es wurde bereits ein Startbeleg angelegt!"));
 
-    const QString nummer = QString::fromUtf8(n->artikel);
-    data::TArtikelDaten artikel = m_dm.ArtikelDatenLesen(nummer);
-    if (!artikel.gefunden) {
-        // Another register of the shop may add it at the same moment: looked at again inside the lock.
-        data::Transaktion t(m_dm.haupt(), QStringLiteral("Nullbeleg-Artikel"));
-        if (!m_dm.ArtikelDatenLesen(nummer).gefunden)
-            m_dm.haupt().ausfuehren(
-                QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Suchbegriff) values (?, ?, ?)"),
-                {nummer, QString::fromUtf8(n->name), QString::fromUtf8(n->suchbegriff)});
-        t.commit();
-        artikel = m_dm.ArtikelDatenLesen(nummer);
-    }
-    if (!artikel.gefunden)
-        throw Fehler(QStringLiteral("Artikel für %1 nicht gefunden!").arg(QString::fromUtf8(n->wahl)));
+    artikelSicherstellen(art);
+    const data::TArtikelDaten artikel = m_dm.ArtikelDatenLesen(QString::fromUtf8(n->artikel));
     if (!m_dm.lokalOffen()) throw Fehler(basis::Tfrm_strings::text("sm_8"));
 
     m_verkauf.NeuerVerkauf();
@@ -132,6 +122,38 @@ kasse::Beleg Sonderbelege::erstellen(int art) {
     return m_abschliessen(kasse::Zahlknopf::Bargeld);
 }
 
+void Sonderbelege::artikelSicherstellen(int art) {
+    const Nullbeleg* n = nullptr;
+    for (const Nullbeleg& x : Nullbelege())
+        if (x.wert == art) n = &x;
+    if (!n) throw Fehler(QStringLiteral("Unbekannte Art des Nullbelegs: %1").arg(art));
+    const QString nummer = QString::fromUtf8(n->artikel);
+    if (!m_dm.ArtikelDatenLesen(nummer).gefunden) {
+        // Another register of the shop may add it at the same moment: looked at again inside the lock.
+        data::Transaktion t(m_dm.haupt(), QStringLiteral("Nullbeleg-Artikel"));
+        if (!m_dm.ArtikelDatenLesen(nummer).gefunden)
+            m_dm.haupt().ausfuehren(
+                QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Suchbegriff) values (?, ?, ?)"),
+                {nummer, QString::fromUtf8(n->name), QString::fromUtf8(n->suchbegriff)});
+        t.commit();
+    }
+    if (!m_dm.ArtikelDatenLesen(nummer).gefunden)
+        throw Fehler(QStringLiteral("Artikel für %1 nicht gefunden!").arg(QString::fromUtf8(n->wahl)));
+}
+
+QString Sonderbelege::frage(int art) const {
+    for (const Nullbeleg& n : Nullbelege()) {
+        if (n.wert != art) continue;
+        if (art != Nullbelegart::Schluss) return QString::fromUtf8(n.frage);
+        return QStringLiteral("Der Schlussbeleg nimmt die Kasse %1 endgültig außer Betrieb: danach kann unter "
+                              "dieser Kassen ID kein Beleg mehr erstellt werden, und die Kasse ist in FinanzOnline "
+                              "abzumelden.\r\r")
+                   .arg(m_e.text(QStringLiteral("ed_kassenID.Text")).trimmed()) +
+               QString::fromUtf8(n.frage);
+    }
+    return {};
+}
+
 QString Sonderbelege::fertigmeldung(int art) const {
     switch (art) {
     case Nullbelegart::Start:
@@ -156,25 +178,42 @@ QString Sonderbelege::fertigmeldung(int art) const {
 void Sonderbelege::uebergabeStartbeleg(const QString& jws) {
     const QString bild =
         QrCodeBildErzeugenRksv(m_programm, jws, m_e.zahl(QStringLiteral("tb_qrcode.Position")));
-    const QString ordner = QDir(m_datenordner).filePath(QStringLiteral("Sicherungen"));
-    const QString start = QDir(ordner).filePath(QStringLiteral("Startbeleg.bmp"));
-    kopieren(bild, start);
+    kopieren(bild, QDir(QDir(m_datenordner).filePath(QStringLiteral("Sicherungen"))).filePath(
+                       QStringLiteral("Startbeleg.bmp")));
+    uebergabeSchreiben();
+}
 
-    // What the tax adviser registers the register with.
+void Sonderbelege::uebergabeSchreiben() {
+    const QString ordner = QDir(m_datenordner).filePath(QStringLiteral("Sicherungen"));
+    QDir().mkpath(ordner);
+    const QString start = QDir(ordner).filePath(QStringLiteral("Startbeleg.bmp"));
+
+    // What the registration in FinanzOnline asks for, the serial as the receipts carry it.
+    auto wert = [this](const char* k) { return m_e.text(QLatin1String(k)).trimmed(); };
+    const QString aes = wert("ed_benutzerschluessel.Text");
     const QString text = QDir(ordner).filePath(QStringLiteral("Fuer_Steuerberater.txt"));
+    const QStringList zeilen{
+        QStringLiteral("Kassen ID: ") + wert("ed_kassenID.Text"),
+        QStringLiteral("Seriennummer: ") + wert("ed_zertifikatseriennummer.Text"),
+        QStringLiteral("AES: ") + aes,
+        QStringLiteral("Seriennummer hex (wie auf den Belegen): ") +
+            SeriennummerFuerBeleg(wert("ed_zertifikatseriennummerhex.Text")),
+        QStringLiteral("ZDA: ") + wert("ed_zda.Text"),
+        QStringLiteral("Zertifikat gültig bis: ") + m_karte.gueltigBis(),
+        QStringLiteral("AES Prüfwert: ") + AesPruefwert(aes),
+    };
     QSaveFile datei(text);
-    const QString inhalt =
-        QStringLiteral("Kassen ID: ") + m_e.text(QStringLiteral("ed_kassenID.Text")).trimmed() +
-        QStringLiteral("\r\nSeriennummer: ") +
-        m_e.text(QStringLiteral("ed_zertifikatseriennummer.Text")).trimmed() + QStringLiteral("\r\nAES: ") +
-        m_e.text(QStringLiteral("ed_benutzerschluessel.Text")).trimmed() + QStringLiteral("\r\n");
-    if (!datei.open(QIODevice::WriteOnly) || datei.write(inhalt.toUtf8()) < 0 || !datei.commit())
+    const QByteArray inhalt = (zeilen.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    // It holds the AES key: the owner's alone until it is mailed.
+    if (!datei.open(QIODevice::WriteOnly) || !datei.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
+        datei.write(inhalt) < 0 || !datei.commit())
         throw Fehler(QStringLiteral("Datei kann nicht geschrieben werden: ") +
                      QDir::toNativeSeparators(text));
 
-    maintenance::kabinettSchreiben(
-        QDir(ordner).filePath(QStringLiteral("Fuer_Steuerberater.cab")),
-        {{QStringLiteral("Startbeleg.bmp"), start}, {QStringLiteral("Fuer_Steuerberater.txt"), text}});
+    QList<maintenance::KabinettMitglied> eintraege;
+    if (QFile::exists(start)) eintraege.append({QStringLiteral("Startbeleg.bmp"), start});
+    eintraege.append({QStringLiteral("Fuer_Steuerberater.txt"), text});
+    maintenance::kabinettSchreiben(QDir(ordner).filePath(QStringLiteral("Fuer_Steuerberater.cab")), eintraege);
 }
 
 void Sonderbelege::uebergabeJahresbeleg(const QString& jws) {
@@ -197,13 +236,16 @@ int Sonderbelege::fuellen(int letzteId) {
     if (letzteId <= 0) throw Fehler(QStringLiteral("keine gültige letzte Nummer"));
     data::Verbindung& db = m_dm.haupt();
     const QString kassenId = m_e.text(QStringLiteral("ed_kassenID.Text")).trimmed();
+    const int kassa = m_e.text(QStringLiteral("ed_kassanummer.Text")).trimmed().toInt();
+    // This register's rows only: unsigned ones, or its own chain's.
     const QList<data::Zeile> zeilen = db.lesen(
         QStringLiteral(
             "select ID_Barverkaufspositionen, Periode_bv, Barverkauf_nr, Hinweis, BarBetrag, Erfassung, "
             "MWSTABetrag, MWSTBBetrag, MWSTCBetrag, MWSTDBetrag, NettoABetrag, NettoBBetrag, NettoCBetrag, "
-            "NettoDBetrag from Barverkaeufe where ID_Barverkaufspositionen > ? "
+            "NettoDBetrag from Barverkaeufe where ID_Barverkaufspositionen > ? and Kassa = ? and "
+            "(KassenID = ? or coalesce(JWSString, '') in ('', 'A')) "
             "order by Periode_bv, Barverkauf_nr, ID_Barverkaufspositionen"),
-        {letzteId});
+        {letzteId, kassa, kassenId});
 
     int periode = -1, nummer = -1, geschrieben = 0;
     qint64 zaehler = 0;

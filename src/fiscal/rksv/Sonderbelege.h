@@ -51,6 +51,14 @@ class Sonderbelege {
     // The special receipt of the choice (1 to 5), confirmed already, completed
     // as a cash sale. Throws Fehler (refusal) or the completion's errors.
     kasse::Beleg erstellen(int art);
+    // The special article of the kind, added to the article master when missing.
+    void artikelSicherstellen(int art);
+    // The confirmation asked before the receipt; the closing receipt's says it is final.
+    QString frage(int art) const;
+    // The hand-over for the tax adviser: "Fuer_Steuerberater.txt" with what the
+    // registration in FinanzOnline asks for, and the cabinet with it and the
+    // start receipt's QR picture (when there is one).
+    void uebergabeSchreiben();
     // What the user reads once the receipt is stored.
     QString fertigmeldung(int art) const;
     // Where the hand-over files go ("…/Sicherungen/").
@@ -58,8 +66,9 @@ class Sonderbelege {
 
     // Filling in signatures: RKSV must be on (throws Fehler otherwise).
     void fuellenPruefen() const;
-    // Signs every row after the row `letzteId`, receipt by receipt; each row is
-    // stored at once, without a transaction. Returns the rows written.
+    // Signs every row of this register after the row `letzteId`, receipt by
+    // receipt; each row is stored at once, without a transaction. Rows of
+    // other registers sharing the database are left alone. Returns the rows written.
     int fuellen(int letzteId);
 
   private:

@@ -62,7 +62,7 @@ void btn_nullbelegeClick(QWidget* eltern, shell::Kasse& kasse) {
     for (const Nullbeleg& x : Nullbelege())
         if (x.wert == wahl) n = &x;
     if (!n) return;
-    if (!shell::Meldungen::frage(eltern, QString::fromUtf8(n->frage))) return;
+    if (!shell::Meldungen::frage(eltern, s.frage(wahl))) return;
     // A failed completion shows its own error; the done message only follows a stored receipt.
     shell::sicher(eltern, [&] {
         s.erstellen(wahl);

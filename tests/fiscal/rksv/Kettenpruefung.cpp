@@ -66,10 +66,14 @@ Kettenbericht KettePruefen(const QString& hauptdatei, const QString& kassenId,
         q.prepare(QStringLiteral(
             "select Periode_bv, Barverkauf_nr, %1, BarBetrag, MWSTABetrag, MWSTBBetrag, MWSTCBetrag, "
             "MWSTDBetrag, NettoABetrag, NettoBBetrag, NettoCBetrag, NettoDBetrag, JWSString, JWSSignatur, "
-            "Umsatzzaehler, Signaturzertifikat, Zertifizierungsstellen from Barverkaeufe where KassenID = ? "
-            "order by ID_Barverkaufspositionen")
+            "Umsatzzaehler, Signaturzertifikat, Zertifizierungsstellen, ID_Barverkaufspositionen from Barverkaeufe "
+            "where KassenID = ? union all select Periode_bv, Barverkauf_nr, %1, BarBetrag, MWSTABetrag, "
+            "MWSTBBetrag, MWSTCBetrag, MWSTDBetrag, NettoABetrag, NettoBBetrag, NettoCBetrag, NettoDBetrag, "
+            "JWSString, JWSSignatur, Umsatzzaehler, Signaturzertifikat, Zertifizierungsstellen, "
+            "ID_Barverkaufspositionen from BarverkaeufeVerschieben where KassenID = ? order by 18")
                       .arg(server ? QStringLiteral("to_char(Erfassung, 'YYYY-MM-DD HH24:MI:SS')")
                                   : QStringLiteral("Erfassung")));
+        q.addBindValue(kassenId);
         q.addBindValue(kassenId);
         q.exec();
         while (q.next()) {
@@ -101,6 +105,7 @@ Kettenbericht KettePruefen(const QString& hauptdatei, const QString& kassenId,
     QSqlDatabase::removeDatabase(QStringLiteral("kettenpruefung"));
 
     QString vorige;
+    bool nachAusfall = false;
     for (const Beleg& z : belege) {
         ++b.belege;
         const QString nr = QString::number(z.periode) + QLatin1Char('-') + QString::number(z.nummer);
@@ -122,11 +127,24 @@ Kettenbericht KettePruefen(const QString& hauptdatei, const QString& kassenId,
 
         auto zertifikat = ossl::zertifikatAusBase64Der(z.zertifikat.toLatin1());
         auto aussteller = ossl::zertifikatAusBase64Der(z.aussteller.toLatin1());
+        // base64url of "Sicherheitseinrichtung ausgefallen"
+        const bool ausgefallen = ossl::base64UrlLesen(teile[2]) == "Sicherheitseinrichtung ausgefallen";
+        if (ausgefallen) {
+            ++b.ausgefallen;
+            nachAusfall = true;
+        }
         if (!zertifikat || !aussteller || !ossl::signiertVon(zertifikat.get(), aussteller.get()))
             fehler(QStringLiteral("Zertifikat nicht von der Zertifizierungsstelle"));
-        else if (!ossl::es256Pruefen(zertifikat.get(), teile[0] + '.' + teile[1],
-                                     ossl::base64UrlLesen(teile[2])))
+        else if (!ausgefallen && !ossl::es256Pruefen(zertifikat.get(), teile[0] + '.' + teile[1],
+                                                     ossl::base64UrlLesen(teile[2])))
             fehler(QStringLiteral("Signatur ungültig"));
+        if (!ausgefallen && nachAusfall) {
+            nachAusfall = false;
+            bool null = true;
+            for (qint64 x : z.brutto)
+                null = null && x == 0;
+            if (!null || z.barBetrag != 0) fehler(QStringLiteral("nach dem Ausfall kein Sammelbeleg (Nullbeleg)"));
+        }
         if (!b.zertifikate.contains(z.zertifikat)) b.zertifikate << z.zertifikat;
 
         const QStringList f = z.jwsString.split(QLatin1Char('_'));

@@ -54,8 +54,8 @@ TEST(RksvKarte, StartLiestDieKarte) {
         << "check_software, check_card, issuer, certificate, validity";
 }
 
-// Every failure of the check stops the start with its message, logs it, and
-// leaves the card not ready.
+// Every failure of the check is said at the start and logged; the register
+// starts anyway, the card not ready, and sells with the outage mark.
 TEST(RksvKarte, FehlerBeimStart) {
     RksvLaden l;
     rksv::Kartenprogramm& programm = l.rksv().programm();
@@ -122,11 +122,12 @@ TEST(RksvKarte, FehlerBeimStart) {
         f.stoeren();
         const int vorher = l.protokoll(f.protokoll + "%");
         const shell::Startergebnis s = l.kasse().startAbschliessen();
-        EXPECT_EQ(s.art, shell::Startergebnis::Art::Abbruch);
-        EXPECT_TRUE(s.meldung.startsWith(f.meldung)) << qPrintable(s.meldung);
+        EXPECT_EQ(s.art, shell::Startergebnis::Art::Weiter);
+        ASSERT_FALSE(s.hinweise.isEmpty());
+        EXPECT_TRUE(s.hinweise[0].startsWith(f.meldung)) << qPrintable(s.hinweise[0]);
         EXPECT_EQ(l.protokoll(f.protokoll + "%"), vorher + 1);
         EXPECT_FALSE(l.kasse().fiskal().bereit());
-        EXPECT_EQ(l.kasse().fiskal().statustext(), "auf Kartenleser warten");
+        EXPECT_EQ(l.kasse().fiskal().statustext(), "Signaturkarte nicht bereit");
         f.beheben();
         ASSERT_TRUE(l.kasse().startAbschliessen().weiter());
         EXPECT_TRUE(l.kasse().fiskal().bereit());

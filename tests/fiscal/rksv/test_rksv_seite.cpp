@@ -4,10 +4,15 @@
 #include "Programm.h"
 #include "RksvLaden.h"
 #include "basis/Einstellungen.h"
+#include "fiscal/rksv/Rksv.h"
+#include "fiscal/rksv/Sonderbelege.h"
 #include "fiscal/rksv/Tfrm_nullbelegwaehlen.h"
+#include "shell/Kasse.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -66,13 +71,14 @@ TEST_F(RksvBildschirm, SeiteZeigtDieKarte) {
     EXPECT_EQ(p.kasse->einstellungen().zahl("tb_qrcode.Position"), 3);
     EXPECT_TRUE(w("btn_rksvfuellen")->isHidden());
 
-    // "neue Karte" forgets the card's data until the next start.
+    // "neue Karte" reads the card at once and keeps the register's AES key.
+    const QString aes = w<QLineEdit>("ed_benutzerschluessel")->text();
     p.kasse->verwaltungsmodusSetzen(true);
-    w<QPushButton>("btn_neuekarte")->click();
+    QTest::mouseClick(w<QPushButton>("btn_neuekarte"), Qt::LeftButton);
     ASSERT_FALSE(antwort.texte.isEmpty());
-    EXPECT_TRUE(antwort.texte.last().startsWith("Sie müssen das Programm neu starten"));
-    EXPECT_TRUE(w<QLineEdit>("ed_benutzerschluessel")->text().isEmpty());
-    EXPECT_TRUE(w<QLineEdit>("ed_zda")->text().isEmpty());
+    EXPECT_TRUE(antwort.texte.last().contains("Finanzonline registrieren")) << qPrintable(antwort.texte.last());
+    EXPECT_EQ(w<QLineEdit>("ed_benutzerschluessel")->text(), aes);
+    EXPECT_EQ(w<QLineEdit>("ed_zda")->text(), "AT1");
 }
 
 TEST_F(RksvBildschirm, NullbelegUeberDenDialog) {
@@ -114,6 +120,59 @@ TEST_F(RksvBildschirm, NullbelegUeberDenDialog) {
                      {{1, p.kasse->einstellungen().text("ed_benutzerschluessel.Text").toLatin1()}});
     EXPECT_TRUE(k.fehler.isEmpty()) << qPrintable(k.fehler.join('\n'));
     EXPECT_EQ(k.belege, 1);
+}
+
+// The card fails and comes back while the register runs: the labels say so at
+// each moment, "Karte prüfen" takes it back with the collective receipt.
+TEST_F(RksvBildschirm, KartePruefenNachAusfall) {
+    rksv::Sonderbelege& s = p.kasse->rksv().sonderbelege();
+    s.kassenIdPruefen();
+    s.erstellen(rksv::Nullbelegart::Start);
+    p.kasse->verwaltungsmodusSetzen(true);
+    const QString karte = u.datenordner() + "/Signaturkarte";
+    ASSERT_TRUE(QDir(karte).exists()) << qPrintable(karte);
+    QFile(karte + "/deaktiviert").open(QIODevice::WriteOnly);
+
+    QTest::mouseClick(w<QPushButton>("btn_karte_pruefen"), Qt::LeftButton);
+    ASSERT_EQ(antwort.texte.size(), 1);
+    EXPECT_TRUE(antwort.texte[0].startsWith("Keine aktivierte Karte gefunden!")) << qPrintable(antwort.texte[0]);
+    EXPECT_EQ(w<QLabel>("lbl_kartenleseratrust")->text(), "Signaturkarte nicht bereit");
+    EXPECT_TRUE(w<QLabel>("lbl_rksvzustand")->text().contains("ausgefallen seit"))
+        << qPrintable(w<QLabel>("lbl_rksvzustand")->text());
+
+    QFile::remove(karte + "/deaktiviert");
+    QTest::mouseClick(w<QPushButton>("btn_karte_pruefen"), Qt::LeftButton);
+    ASSERT_EQ(antwort.texte.size(), 2);
+    EXPECT_TRUE(antwort.texte[1].contains("Sammelbeleg Nr. 20120101-")) << qPrintable(antwort.texte[1]);
+    EXPECT_EQ(w<QLabel>("lbl_kartenleseratrust")->text(), "Kartenleser betriebsbereit");
+    EXPECT_EQ(w<QLabel>("lbl_rksvzustand")->text(), "Kartenleser betriebsbereit");
+    const Kettenbericht k =
+        KettePruefen(u.hauptdatei(), "KASSE1",
+                     {{1, p.kasse->einstellungen().text("ed_benutzerschluessel.Text").toLatin1()}});
+    EXPECT_TRUE(k.fehler.isEmpty()) << qPrintable(k.fehler.join('\n'));
+    EXPECT_EQ(k.belege, 2);
+}
+
+// After the start receipt the switch asks, names the consequences and wants the PIN.
+TEST_F(RksvBildschirm, AusschaltenFragtNachPin) {
+    rksv::Sonderbelege& s = p.kasse->rksv().sonderbelege();
+    s.kassenIdPruefen();
+    s.erstellen(rksv::Nullbelegart::Start);
+    p.kasse->verwaltungsmodusSetzen(true);
+    auto* schalter = w<QCheckBox>("sw_rksv2017");
+    antwort.antwortJa = true;
+    antwort.pin = "0000";
+    QTest::mouseClick(schalter, Qt::LeftButton);
+    EXPECT_TRUE(schalter->isChecked());
+    EXPECT_TRUE(p.kasse->einstellungen().an("sw_rksv2017.StateOn"));
+    ASSERT_GE(antwort.texte.size(), 2) << qPrintable(antwort.texte.join('|'));
+    EXPECT_TRUE(antwort.texte[0].contains("Schlussbeleg")) << qPrintable(antwort.texte[0]);
+    EXPECT_EQ(antwort.texte.last(), "Falscher PIN: RKSV 2017 bleibt eingeschaltet.");
+
+    antwort.pin = p.kasse->einstellungen().text("ed_login.Text");
+    QTest::mouseClick(schalter, Qt::LeftButton);
+    EXPECT_FALSE(schalter->isChecked());
+    EXPECT_FALSE(p.kasse->einstellungen().an("sw_rksv2017.StateOn"));
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST(RksvBeleg, NutzdatenAusDenFeldern) {
 }
 
 // Start receipt, fifty mixed sales, a month receipt, a refused second start
-// receipt, a new card with a restart and a new AES key; then the whole chain.
+// receipt, a new card (the register keeps its AES key) and a restart; then the whole chain.
 TEST(RksvSignatur, EndeZuEnde) {
     RksvLaden l;
     const QString aes1 = l.aes();
@@ -87,8 +87,11 @@ TEST(RksvSignatur, EndeZuEnde) {
     EXPECT_EQ(zaehler(l, start.nummer), 0);
     // The hand-over for the tax adviser.
     EXPECT_FALSE(QImage(l.sicherungen("Startbeleg.bmp")).isNull());
-    const QString uebergabe = QStringLiteral("Kassen ID: KASSE1\r\nSeriennummer: %1\r\nAES: %2\r\n")
-                                  .arg(l.e().text("ed_zertifikatseriennummer.Text"), aes1);
+    const QString uebergabe =
+        QStringLiteral("Kassen ID: KASSE1\r\nSeriennummer: %1\r\nAES: %2\r\nSeriennummer hex (wie auf den Belegen): "
+                       "%3\r\nZDA: AT1\r\nZertifikat gültig bis: %4\r\nAES Prüfwert: %5\r\n")
+            .arg(l.e().text("ed_zertifikatseriennummer.Text"), aes1, l.e().text("ed_zertifikatseriennummerhex.Text"),
+                 l.rksv().kartenleser().gueltigBis(), rksv::AesPruefwert(aes1));
     EXPECT_EQ(dateiText(l.sicherungen("Fuer_Steuerberater.txt")), uebergabe);
     const QString cab = l.sicherungen("Fuer_Steuerberater.cab");
     QStringList namen;
@@ -133,28 +136,25 @@ TEST(RksvSignatur, EndeZuEnde) {
     }
     EXPECT_EQ(l.zeilenAnzahl(), zeilen);
 
-    // A new card: the register forgets the old card's data and reads the new one's at the next start.
-    EXPECT_EQ(l.rksv().neueKarte(),
-              "Sie müssen das Programm neu starten und die neue Karte im Finanzonline registrieren!");
-    EXPECT_EQ(l.protokoll("neue Karte wurde geklickt!"), 1);
-    for (const char* k : {"ed_zda.Text", "ed_zertifikatseriennummer.Text",
-                          "ed_zertifikatseriennummerhex.Text", "ed_benutzerschluessel.Text"})
-        EXPECT_TRUE(l.e().text(k).isEmpty()) << k;
+    // A new card: its data are read at once; the AES key belongs to the register and stays.
+    const QString alteSerie = l.e().text("ed_zertifikatseriennummer.Text");
     ASSERT_EQ(Kartenprogramm({"--card_init", "--force"}), 0);
+    EXPECT_TRUE(l.rksv().neueKarte().contains("Sie müssen die neue Karte im Finanzonline registrieren!"));
+    EXPECT_EQ(l.protokoll("neue Karte wurde geklickt!"), 1);
+    EXPECT_NE(l.e().text("ed_zertifikatseriennummer.Text"), alteSerie);
+    EXPECT_EQ(l.aes(), aes1);
     l.kasse().schliessen();
 
     shell::Kasse neu(l.u.datenordner(), l.u.iniDatei());
     ASSERT_TRUE(neu.datenbankenOeffnen(std::nullopt).weiter());
     const shell::Startergebnis s = neu.startAbschliessen();
     ASSERT_TRUE(s.weiter()) << qPrintable(s.meldung);
-    const QString aes2 = neu.einstellungen().text("ed_benutzerschluessel.Text");
-    EXPECT_FALSE(aes2.isEmpty());
-    EXPECT_NE(aes2, aes1);
-    const kasse::Beleg nachher = verkaufenAuf(neu, 4.20);
+    EXPECT_EQ(neu.einstellungen().text("ed_benutzerschluessel.Text"), aes1);
+    verkaufenAuf(neu, 4.20);
     verkaufenAuf(neu, 1.00);
     neu.schliessen();
 
-    const Kettenbericht k = l.kette({{1, aes1.toLatin1()}, {nachher.nummer, aes2.toLatin1()}});
+    const Kettenbericht k = l.kette({{1, aes1.toLatin1()}});
     EXPECT_TRUE(k.fehler.isEmpty()) << qPrintable(k.fehler.join('\n'));
     EXPECT_EQ(k.belege, 1 + 50 + 1 + 2);
     EXPECT_EQ(k.zertifikate.size(), 2) << "old and new card";
@@ -175,11 +175,8 @@ TEST(RksvSignatur, FehlerRollenZurueck) {
         std::function<void()> stoeren, beheben;
         QString meldung;
     };
+    // A card that fails is no such failure: the receipt carries the outage mark (RksvBetrieb).
     QList<Fall> faelle{
-        {"Karte deaktiviert", [&] { QFile(l.kartenordner() + "/deaktiviert").open(QIODevice::WriteOnly); },
-         [&] { QFile::remove(l.kartenordner() + "/deaktiviert"); }, "a.sign Client nicht initialisiert!"},
-        {"keine Karte", [&] { QDir().rename(l.kartenordner(), l.kartenordner() + "_weg"); },
-         [&] { QDir().rename(l.kartenordner() + "_weg", l.kartenordner()); }, "Fehler beim Signieren!"},
         {"falscher AES-Schlüssel", [&] { l.e().setzen("ed_benutzerschluessel.Text", "kaputt"); },
          [&] { l.e().setzen("ed_benutzerschluessel.Text", aes); }, "Fehler bei aes_encrypt 9"},
         {"Programm fehlt", [&] { programm.programmSetzen(l.u.pfad("gibtsnicht")); },
@@ -256,24 +253,19 @@ TEST(RksvSignatur, OhneStartbelegKeineKette) {
     EXPECT_FALSE(l.kasse().fiskal().startbeleg());
 }
 
-TEST(RksvSignatur, KarteNichtBereitVerweigert) {
+// A card found deactivated at the start stops no sale: it is stored with the outage mark.
+TEST(RksvSignatur, KarteNichtBereitVermerktDenAusfall) {
     RksvLaden l;
     l.startbeleg();
     QFile(l.kartenordner() + "/deaktiviert").open(QIODevice::WriteOnly);
-    EXPECT_FALSE(l.kasse().startAbschliessen().weiter());
+    EXPECT_TRUE(l.kasse().startAbschliessen().weiter());
     EXPECT_FALSE(l.kasse().fiskal().bereit());
-    try {
-        l.verkaufen(Zahlknopf::Bargeld, {{"A20", "1"}});
-        ADD_FAILURE();
-    } catch (const kasse::AbschlussAbgelehnt& f) {
-        EXPECT_EQ(f.text(),
-                  "Karte nicht aktiv!\rWarten Sie bitte bis links oben *Kartenleser betriebsbereit* steht "
-                  "und\r\rschließen Sie bitte diese Meldung");
-    }
-    EXPECT_EQ(
-        l.protokoll("Karte nicht aktiv!Warten Sie bitte bis links oben *Kartenleser betriebsbereit* steht."),
-        1);
-    EXPECT_EQ(l.zeilenAnzahl(), 1);
+    const kasse::Beleg b = l.verkaufen(Zahlknopf::Bargeld, {{"A20", "1"}});
+    EXPECT_TRUE(l.wert("select JWSSignatur from Barverkaeufe where Barverkauf_nr = ?", {b.nummer})
+                    .toString()
+                    .endsWith(".U2ljaGVyaGVpdHNlaW5yaWNodHVuZyBhdXNnZWZhbGxlbg"));
+    EXPECT_EQ(l.protokoll("Karte nicht aktiv!%"), 0);
+    EXPECT_EQ(l.zeilenAnzahl(), 2);
 }
 
 // Two registers on one database: each chains to its own receipts. The second

@@ -8,6 +8,7 @@
 #include "shell/Kasse.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -52,7 +53,11 @@ TEST(RksvSonderbelege, FuenfArten) {
     l.verkaufen(Zahlknopf::Bargeld, {{"A20", "9,90"}});
     // Whatever was being entered is replaced by the special receipt.
     l.erfassen("B10", "4");
-    for (const rksv::Nullbeleg& n : rksv::Nullbelege()) {
+    // The closing receipt ends the register id: it comes last.
+    QList<rksv::Nullbeleg> arten = rksv::Nullbelege();
+    std::stable_partition(arten.begin(), arten.end(),
+                          [](const rksv::Nullbeleg& n) { return n.wert != rksv::Nullbelegart::Schluss; });
+    for (const rksv::Nullbeleg& n : arten) {
         SCOPED_TRACE(n.artikel);
         if (n.wert != rksv::Nullbelegart::Start) {
             const kasse::Beleg b = s.erstellen(n.wert);

@@ -80,7 +80,8 @@ TEST(RksvStorno, KarteNichtBereitVerweigertVorDerFrage) {
     l.startbeleg();
     const int bon = l.verkaufen(Zahlknopf::Bargeld, {{"A20", "5"}}).nummer;
     const int zeilen = l.zeilenAnzahl(), buchungen = kassenbuch(l);
-    l.kasse().fiskal().statusSetzen(kasse::Geraetestatus::Gestoert, "Kartenleser nicht bereit");
+    // A card never checked; a card that failed while running is an outage and cancels with its mark.
+    l.kasse().fiskal().statusSetzen(kasse::Geraetestatus::Warten, "auf Kartenleser warten");
     for (int versuch = 0; versuch < 2; ++versuch) {
         try {
             if (versuch == 0)
@@ -95,6 +96,13 @@ TEST(RksvStorno, KarteNichtBereitVerweigertVorDerFrage) {
     EXPECT_EQ(l.protokoll("Fehlerhafter Kartenleser oder Karte!"), 2);
     EXPECT_EQ(l.zeilenAnzahl(), zeilen);
     EXPECT_EQ(kassenbuch(l), buchungen);
+
+    l.kasse().fiskal().statusSetzen(kasse::Geraetestatus::Gestoert, "Signaturkarte nicht bereit");
+    l.kasse().storno().pruefen(1, 20120101, bon);
+    const int storno = l.kasse().storno().stornieren(1, 20120101, bon, QDateTime::currentDateTime()).nummer;
+    EXPECT_TRUE(l.wert("select JWSSignatur from Barverkaeufe where Barverkauf_nr = ?", {storno})
+                    .toString()
+                    .endsWith(".U2ljaGVyaGVpdHNlaW5yaWNodHVuZyBhdXNnZWZhbGxlbg"));
 }
 
 // A failing signature or a missing chain rolls the whole cancellation back:
