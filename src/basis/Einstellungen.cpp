@@ -20,13 +20,14 @@ QList<E> aufbauen() {
 
     s("ed_kassanummer.Text", "1");
     s("ed_firma.Text", "Company");
-    s("ed_floskel1.Text", "Thanks for visiting us");
-    s("ed_floskel2.Text", "See you again");
+    s("ed_floskel1.Text", "Vielen Dank für Ihren Einkauf!");
+    s("ed_floskel2.Text", "Auf Wiedersehen");
     s("ed_ort.Text", "Your ZIP/Village");
     s("ed_plz.Text", leer);
     s("ed_strasse.Text", "Your Streetname");
     s("ed_telefon.Text", "Tel.: Your number here");
     s("cb_drucker.Text", "Default");
+    s("cb_berichtsdrucker.Text", leer); // the printer the closing reports were printed on last
     s("cb_firma.Checked", true);
     s("cb_floskel.Checked", true);
     s("cb_ort.Checked", true);
@@ -293,7 +294,7 @@ TMwStSaetze Einstellungen::MwStSaetzeLesen() const {
     auto lesen = [this](const char* k) {
         const QString t = text(QLatin1String(k)).trimmed();
         Prozent p;
-        if (!t.isEmpty() && !Prozent::ausText(t, p))
+        if (!t.isEmpty() && !Prozent::ausEingabe(t, p))
             throw Fehler(QStringLiteral("'%1' ist kein gültiger Gleitkommawert").arg(t));
         return p;
     };

@@ -1,5 +1,7 @@
 #include "basis/Regional.h"
 
+#include <cmath>
+
 namespace basis {
 
 namespace {
@@ -15,6 +17,25 @@ QLocale& aktuell() {
 
 QLocale Regional::locale() { return aktuell(); }
 
+namespace {
+bool& nachgestellt() {
+    static bool n = true;
+    return n;
+}
+QString zusammen(bool negativ, const QString& betrag, const QString& symbol) {
+    const QString minus = negativ ? QStringLiteral("-") : QString();
+    if (nachgestellt()) return minus + betrag + QLatin1Char(' ') + symbol;
+    return minus + symbol + QLatin1Char(' ') + betrag;
+}
+} // namespace
+
+void Regional::symbolNachSetzen(bool nach) {
+    nachgestellt() = nach;
+}
+bool Regional::symbolNach() {
+    return nachgestellt();
+}
+
 void Regional::setzen(const QLocale& l) {
     aktuell() = l;
     aktuell().setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitLeadingZeroInExponent);
@@ -27,13 +48,11 @@ QString Regional::betrag(double wert) {
 }
 
 QString Regional::waehrung(double wert, const QString& symbol) {
-    if (wert < 0) return QStringLiteral("-") + symbol + QStringLiteral(" ") + betrag(-wert);
-    return symbol + QStringLiteral(" ") + betrag(wert);
+    return zusammen(wert < 0, betrag(std::abs(wert)), symbol);
 }
 
 QString Regional::waehrung(Geld wert, const QString& symbol) {
-    if (wert < Geld()) return QStringLiteral("-") + symbol + QStringLiteral(" ") + (-wert).text();
-    return symbol + QStringLiteral(" ") + wert.text();
+    return zusammen(wert < Geld(), (wert < Geld() ? -wert : wert).text(), symbol);
 }
 
 } // namespace basis

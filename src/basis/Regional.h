@@ -13,7 +13,11 @@ QLocale locale();
 void setzen(const QLocale& l);
 // ",0.00" style: thousands separator, two decimals.
 QString betrag(double wert);
-// Display format of amount fields: symbol, blank, amount.
+// Where the currency symbol stands: after the amount as in Germany ("32,70 €",
+// the default), or before it as Austria writes it ("€ 32,70").
+void symbolNachSetzen(bool nach);
+bool symbolNach();
+// Display format of amount fields: amount and symbol in that order.
 QString waehrung(double wert, const QString& symbol);
 QString waehrung(Geld wert, const QString& symbol);
 } // namespace Regional

@@ -176,6 +176,14 @@ QWidget* AbrechnungsReiter::heuteBereich() {
     g->addWidget(bericht);
     l->addWidget(gruppe, 1);
 
+    auto* zaehlung = new QHBoxLayout;
+    zaehlung->addWidget(new QLabel(QStringLiteral("Gezählter Bargeldbestand:"), w));
+    m_gezaehlt = benannt(new QLineEdit(w), "ed_bargeld_gezaehlt");
+    m_gezaehlt->setPlaceholderText(QStringLiteral("leer: nicht gezählt"));
+    m_gezaehlt->setToolTip(QStringLiteral("Das gezählte Bargeld der Kasse. Eine Differenz zum Kassenbuch wird als "
+                                          "\"Differenz Soll/Ist\" gebucht und im Abrechnungsbericht gezeigt."));
+    zaehlung->addWidget(m_gezaehlt, 1);
+    l->addLayout(zaehlung);
     auto* abrechnen = knopf("btn_kassa_abrechnen", QStringLiteral("KASSE ABRECHNEN"), w);
     abrechnen->setMinimumHeight(56);
     QFont f = abrechnen->font();
@@ -379,8 +387,12 @@ void AbrechnungsReiter::bonAusgeben(const std::optional<Bonzeile>& bon, bool vor
 }
 
 void AbrechnungsReiter::btn_kassa_abrechnenClick() {
+    std::optional<Geld> gezaehlt;
+    if (!m_gezaehlt->text().trimmed().isEmpty())
+        gezaehlt = EingabeLesen<Geld>(m_gezaehlt->text(), QStringLiteral("Gezählter Bargeldbestand"));
     if (!shell::Meldungen::frage(this, Tfrm_strings::text("sm_44"), QString())) return;
-    const Tagesabrechnung::Lauf l = m_kasse.kasseAbrechnen(QDateTime::currentDateTime());
+    const Tagesabrechnung::Lauf l = m_kasse.kasseAbrechnen(QDateTime::currentDateTime(), gezaehlt);
+    m_gezaehlt->clear();
     // The lists show what is stored, whatever happened.
     tagesbonsNeu();
     abrechnungenNeu();
@@ -391,15 +403,23 @@ void AbrechnungsReiter::btn_kassa_abrechnenClick() {
         return;
     }
     // The owner sees what the closing did, and its report comes out at once.
-    shell::Meldungen::zeigen(this, QStringLiteral("Tagesabrechnung Nr. %1 abgeschlossen: %2 BONs.")
-                                       .arg(l.ergebnis.nummer)
-                                       .arg(l.ergebnis.belege));
+    QString text =
+        QStringLiteral("Tagesabrechnung Nr. %1 abgeschlossen: %2 BONs.").arg(l.ergebnis.nummer).arg(l.ergebnis.belege);
+    const Abrechnungskopf kopf{m_kasse.zustand().Firmennummer, m_kasse.zustand().Kassennummer, l.ergebnis.nummer,
+                               l.ergebnis.zeit};
+    const Tagesabrechnung::Bargeld bargeld =
+        Tagesabrechnung(m_kasse.datenbank(), m_kasse.einstellungen()).bargeld(kopf);
+    if (bargeld.soll && bargeld.gezaehlt) {
+        const Geld differenz = *bargeld.gezaehlt - *bargeld.soll;
+        text += differenz.istNull()
+                    ? QStringLiteral("\rDer gezählte Bargeldbestand stimmt mit dem Kassenbuch überein.")
+                    : QStringLiteral("\rKassendifferenz %1 als \"Differenz Soll/Ist\" ins Kassenbuch gebucht.")
+                          .arg(Regional::waehrung(differenz, m_kasse.zustand().Waehrungssymbol));
+    }
+    shell::Meldungen::zeigen(this, text);
     Abrechnungsberichte b(m_kasse.datenbank(), m_kasse.einstellungen(), m_kasse.zustand(), m_kasse.bondruck().vorlagen(),
                           m_kasse.drucksystem());
-    berichtAusgeben(m_kasse, this, Vorlage::TagesabrechnungW,
-                    b.abrechnung(Abrechnungskopf{m_kasse.zustand().Firmennummer, m_kasse.zustand().Kassennummer,
-                                                 l.ergebnis.nummer, l.ergebnis.zeit}),
-                    false);
+    berichtAusgeben(m_kasse, this, Vorlage::TagesabrechnungW, b.abrechnung(kopf), false);
 }
 
 void AbrechnungsReiter::btn_neuanzeigenClick() {
@@ -412,9 +432,10 @@ void AbrechnungsReiter::btn_tagesabrechnungClick() {
     if (ziel == 0) return;
     Abrechnungsberichte b(m_kasse.datenbank(), m_kasse.einstellungen(), m_kasse.zustand(), m_kasse.bondruck().vorlagen(),
                           m_kasse.drucksystem());
-    berichtAusgeben(m_kasse, this, Vorlage::Tagesabrechnung,
-                    b.offen(m_kasse.zustand().Firmennummer, m_kasse.zustand().Kassennummer, QDateTime::currentDateTime()),
-                    ziel == 2);
+    berichtAusgeben(
+        m_kasse, this, Vorlage::Tagesabrechnung,
+        b.offen(m_kasse.zustand().Firmennummer, m_kasse.zustand().Kassennummer, QDateTime::currentDateTime()),
+        ziel == 2, true);
 }
 
 void AbrechnungsReiter::btn_tagesabrechnung_wClick() {
@@ -423,7 +444,7 @@ void AbrechnungsReiter::btn_tagesabrechnung_wClick() {
     Abrechnungsberichte b(m_kasse.datenbank(), m_kasse.einstellungen(), m_kasse.zustand(), m_kasse.bondruck().vorlagen(),
                           m_kasse.drucksystem());
     const std::optional<Abrechnungskopf> k = aktuelleAbrechnung();
-    berichtAusgeben(m_kasse, this, Vorlage::TagesabrechnungW, k ? b.abrechnung(*k) : std::nullopt, ziel == 2);
+    berichtAusgeben(m_kasse, this, Vorlage::TagesabrechnungW, k ? b.abrechnung(*k) : std::nullopt, ziel == 2, true);
 }
 
 void AbrechnungsReiter::btn_tagesabrechnungenClick() {
@@ -434,7 +455,8 @@ void AbrechnungsReiter::btn_tagesabrechnungenClick() {
                           m_kasse.drucksystem());
     const int kassa = m_kassafilter->text().toInt();
     berichtAusgeben(m_kasse, this, Vorlage::TagesabrechnungW,
-                    b.zeitraum(m_kasse.zustand().Firmennummer, kassa, kassa, m_von->date(), m_bis->date()), ziel == 2);
+                    b.zeitraum(m_kasse.zustand().Firmennummer, kassa, kassa, m_von->date(), m_bis->date()), ziel == 2,
+                    true);
 }
 
 } // namespace closing

@@ -77,6 +77,7 @@ private:
     QTableView *m_grTagesbons = nullptr, *m_grAbrechnungen = nullptr, *m_grDetails = nullptr;
     QDateEdit *m_von = nullptr, *m_bis = nullptr;
     QLineEdit* m_kassafilter = nullptr;
+    QLineEdit* m_gezaehlt = nullptr; // the cash counted before the closing (empty: not counted)
     QLineEdit *m_gesamtHeute = nullptr, *m_gesamtAbrechnungen = nullptr, *m_gesamtAbrechnung = nullptr;
     QLineEdit* m_ust[4] = {};
     QCheckBox* m_diagrammZeitraum = nullptr;

@@ -1,5 +1,8 @@
 #include "closing/Abrechnungsberichte.h"
 
+#include "basis/Regional.h"
+#include "closing/Kassenbuch.h"
+
 #include "basis/Anwendung.h"
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
@@ -85,11 +88,43 @@ report::Bindung Abrechnungsberichte::abrechnungsBindung(report::Daten belege, QL
     return b;
 }
 
+void Abrechnungsberichte::kasseEintragen(report::Bindung& b, const QList<Bonzeile>& bons, int firma, int nummer,
+                                         std::optional<Geld> soll, std::optional<Geld> gezaehlt) {
+    QSet<std::pair<int, int>> belege;
+    Geld bar, gutschriften;
+    for (const Bonzeile& z : bons) {
+        // Every row of a receipt repeats its totals: each receipt once.
+        if (belege.contains({z.Periode_bv, z.Barverkauf_nr})) continue;
+        belege.insert({z.Periode_bv, z.Barverkauf_nr});
+        if (z.Zahlungsart == 0) bar += z.BarBetragGesamt;
+        if (z.Zahlungsart == 5) gutschriften += z.BarBetragGesamt;
+    }
+    const Kassenbuch::Bewegungen bew = Kassenbuch(m_dm, m_e, m_zustand).bewegungen(firma, nummer);
+    auto betrag = [this](Geld g) { return Regional::waehrung(g, m_zustand.Waehrungssymbol); };
+    b.sichtbar.insert(QStringLiteral("reg_kasse"), true);
+    b.texte.insert(QStringLiteral("lbl_anzahl_bons"), QString::number(belege.size()));
+    b.texte.insert(QStringLiteral("lbl_barumsatz"), betrag(bar));
+    b.texte.insert(QStringLiteral("lbl_gutschriften"), betrag(gutschriften));
+    b.texte.insert(QStringLiteral("lbl_einlagen"), betrag(bew.einlagen));
+    b.texte.insert(QStringLiteral("lbl_entnahmen"), betrag(-bew.entnahmen));
+    // Without the cash book the register knows no expected cash; a closing of an older version kept none.
+    const bool zeigen = soll && m_e.an(QStringLiteral("sw_kassenbuch.StateOn"));
+    b.sichtbar.insert(QStringLiteral("reg_bargeld_soll"), zeigen);
+    b.sichtbar.insert(QStringLiteral("reg_zaehlung"), zeigen && gezaehlt);
+    if (!zeigen) return;
+    b.texte.insert(QStringLiteral("lbl_bargeld_soll"), betrag(*soll));
+    if (!gezaehlt) return;
+    b.texte.insert(QStringLiteral("lbl_bargeld_gezaehlt"), betrag(*gezaehlt));
+    b.texte.insert(QStringLiteral("lbl_differenz"), betrag(*gezaehlt - *soll));
+}
+
 std::optional<report::Bindung> Abrechnungsberichte::offen(int firma, int kassa, const QDateTime& druckzeit) {
     const QList<Bonzeile> bons = m_abrechnung.Tagesbons(firma, kassa);
     if (bons.isEmpty()) return std::nullopt;
     report::Bindung b = abrechnungsBindung(belegDaten(bons), m_abrechnung.AusstellerOffen(firma, kassa));
     b.parameter.insert(QStringLiteral("Druckzeit"), druckzeit);
+    kasseEintragen(b, bons, firma, m_abrechnung.NaechsteTagesabrechnungNummer(firma), Kassenbuch::bestand(m_dm, firma),
+                   std::nullopt);
     return b;
 }
 
@@ -105,6 +140,8 @@ std::optional<report::Bindung> Abrechnungsberichte::abrechnung(const Abrechnungs
     b.sichtbar.insert(QStringLiteral("sr_artikeljournal_w"), true);
     b.parameter.insert(QStringLiteral("TagesabrechnungNummer"), k.TagesabrechnungNummer);
     b.parameter.insert(QStringLiteral("Tagesabrechnung"), k.Tagesabrechnung);
+    const Tagesabrechnung::Bargeld bargeld = m_abrechnung.bargeld(k);
+    kasseEintragen(b, bons, k.Firma, k.TagesabrechnungNummer, bargeld.soll, bargeld.gezaehlt);
     return b;
 }
 
@@ -170,12 +207,16 @@ report::Seiten Abrechnungsberichte::setzen(Vorlage v, const report::Bindung& b) 
     }
 }
 
-report::Druckergebnis Abrechnungsberichte::drucken(const report::Seiten& s) {
+report::Druckergebnis Abrechnungsberichte::drucken(const report::Seiten& s, const std::optional<Druckwahl>& wahl) {
     report::Druckauftrag a;
     a.drucker = m_e.text(QStringLiteral("cb_drucker.Text"));
-    a.papier = m_e.text(QStringLiteral("cb_papier.Text"));
-    a.zufuhr = m_e.text(QStringLiteral("cb_zufuhr.Text"));
     a.kopien = 1;
+    if (wahl) a.drucker = wahl->drucker, a.kopien = std::max(1, wahl->kopien);
+    // The receipt printer's paper and bin belong to it alone.
+    if (a.drucker == m_e.text(QStringLiteral("cb_drucker.Text"))) {
+        a.papier = m_e.text(QStringLiteral("cb_papier.Text"));
+        a.zufuhr = m_e.text(QStringLiteral("cb_zufuhr.Text"));
+    }
     return m_drucker.drucken(s, a);
 }
 

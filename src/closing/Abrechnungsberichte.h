@@ -17,6 +17,12 @@ struct Anwendungszustand;
 
 namespace closing {
 
+// Printer and copies of a report run chosen in the print dialog.
+struct Druckwahl {
+    QString drucker;
+    int kopien = 1;
+};
+
 // The closing reports and the journal report on the report engine.
 //
 // "Tagesabrechnung" (rp_tagesabrechnung) covers the open sales of a register,
@@ -44,8 +50,9 @@ public:
 
     // The layout pass; a shop layout that names what the data lack is replaced by ours.
     report::Seiten setzen(Vorlage vorlage, const report::Bindung& bindung);
-    // On the receipt printer (cb_drucker, cb_papier, cb_zufuhr), one copy.
-    report::Druckergebnis drucken(const report::Seiten& seiten);
+    // On the receipt printer (cb_drucker, cb_papier, cb_zufuhr), one copy, or
+    // on the printer chosen in the print dialog (its own paper).
+    report::Druckergebnis drucken(const report::Seiten& seiten, const std::optional<Druckwahl>& wahl = std::nullopt);
 
     // Sample data for the designer: today's open sales or the last closing,
     // else made-up lines with every field.
@@ -53,6 +60,10 @@ public:
 
 private:
     report::Bindung abrechnungsBindung(report::Daten belege, QList<Ausstellersumme> aussteller);
+    // The cash part of one closing (or of the open sales): receipts, cash
+    // sales, credit notes, deposits, withdrawals, the expected cash and a count.
+    void kasseEintragen(report::Bindung& b, const QList<Bonzeile>& bons, int firma, int nummer,
+                        std::optional<basis::Geld> soll, std::optional<basis::Geld> gezaehlt);
 
     data::Tdm_datenbank& m_dm;
     const basis::Einstellungen& m_e;

@@ -16,7 +16,10 @@ namespace closing {
 
 namespace {
 const char* const kRuhe = "Zeiger auf einen Balken: Betrag des Ausstellers";
-}
+// More bars than this leave no room for their names: the smallest are summed up.
+constexpr int kBalken = 15;
+constexpr int kNamenslaenge = 28;
+} // namespace
 
 Ausstellerdiagramm::Ausstellerdiagramm(QWidget* eltern)
     : QWidget(eltern), m_ansicht(new QChartView(this)), m_hinweis(new QLabel(QString::fromUtf8(kRuhe), this)) {
@@ -37,6 +40,15 @@ void Ausstellerdiagramm::zeigen(const QList<Ausstellersumme>& summen, const QStr
     std::stable_sort(s.begin(), s.end(), [](const Ausstellersumme& a, const Ausstellersumme& b) {
         return a.Betrag < b.Betrag;
     });
+    if (s.size() > kBalken) {
+        Ausstellersumme rest;
+        const qsizetype weg = s.size() - (kBalken - 1);
+        for (qsizetype i = 0; i < weg; ++i)
+            rest.Betrag += s.at(i).Betrag;
+        rest.Name_AG = QStringLiteral("übrige %1 Aussteller").arg(weg);
+        s = s.mid(weg);
+        s.prepend(rest);
+    }
     m_namen.clear();
     m_betraege.clear();
     auto* satz = new QBarSet(QStringLiteral("Umsatz"));
@@ -45,7 +57,11 @@ void Ausstellerdiagramm::zeigen(const QList<Ausstellersumme>& summen, const QStr
     double groesster = 0;
     for (const Ausstellersumme& a : s) {
         const QString name = a.Name_AG.isEmpty() ? QStringLiteral("(ohne Aussteller)") : a.Name_AG;
-        kategorien << name;
+        // Category names must differ: an elided one keeps its place by a trailing blank.
+        QString kurz = name.size() > kNamenslaenge ? name.left(kNamenslaenge - 1) + QChar(0x2026) : name;
+        while (kategorien.contains(kurz))
+            kurz += u' ';
+        kategorien << kurz;
         *satz << a.Betrag.alsDouble();
         groesster = std::max(groesster, a.Betrag.alsDouble());
         m_namen.prepend(name);
@@ -70,7 +86,9 @@ void Ausstellerdiagramm::zeigen(const QList<Ausstellersumme>& summen, const QStr
     auto* achseX = new QValueAxis;
     achseX->setRange(0, groesster > 0 ? groesster : 1);
     achseX->applyNiceNumbers();
-    achseX->setLabelFormat(QStringLiteral("%.0f"));
+    const QString symbol = m_waehrung.isEmpty() ? QStringLiteral("€") : m_waehrung;
+    achseX->setLabelFormat(QStringLiteral("%.0f ") + QString(symbol).replace(u'%', QStringLiteral("%%")));
+    achseX->setTitleText(QStringLiteral("Umsatz in ") + symbol);
     diagramm->addAxis(achseX, Qt::AlignBottom);
     reihe->attachAxis(achseX);
     QChart* alt = m_ansicht->chart();

@@ -1,4 +1,6 @@
 #include "closing/Berichtsausgabe.h"
+#include "basis/Einstellungen.h"
+#include "closing/Tfrm_druckdialog.h"
 
 #include "basis/Tfrm_strings.h"
 #include "closing/Abrechnungsberichte.h"
@@ -12,10 +14,19 @@
 namespace closing {
 
 void berichtAusgeben(shell::Kasse& k, QWidget* eltern, Vorlage v, const std::optional<report::Bindung>& b,
-                     bool vorschau) {
+                     bool vorschau, bool druckdialog) {
     if (!b) {
         shell::Meldungen::zeigen(eltern, basis::Tfrm_strings::text("sm_18"));
         return;
+    }
+    std::optional<Druckwahl> wahl;
+    if (!vorschau && druckdialog) {
+        const QString schluessel = QStringLiteral("cb_berichtsdrucker.Text");
+        QString vorgabe = k.einstellungen().text(schluessel);
+        if (vorgabe.isEmpty()) vorgabe = k.einstellungen().text(QStringLiteral("cb_drucker.Text"));
+        wahl = Tfrm_druckdialog::fragen(k.drucksystem(), vorgabe, eltern);
+        if (!wahl) return;
+        k.einstellungen().setzen(schluessel, wahl->drucker);
     }
     Abrechnungsberichte berichte(k.datenbank(), k.einstellungen(), k.zustand(), k.bondruck().vorlagen(),
                                  k.drucksystem());
@@ -23,7 +34,7 @@ void berichtAusgeben(shell::Kasse& k, QWidget* eltern, Vorlage v, const std::opt
     report::Seiten seiten;
     try {
         seiten = berichte.setzen(v, *b);
-        if (!vorschau) berichte.drucken(seiten);
+        if (!vorschau) berichte.drucken(seiten, wahl);
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

@@ -4,6 +4,7 @@
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
 #include "basis/Geld.h"
+#include "basis/Regional.h"
 #include "basis/Tfrm_strings.h"
 #include "closing/Belegvorlagen.h"
 #include "closing/QrCode.h"
@@ -172,6 +173,17 @@ void berechnen(report::Daten& d, const TMwStSaetze& heute) {
             const QVariant k = kategorieSpalte < 0 ? QVariant() : d.wert(i, kategorieSpalte);
             return report::cent(!k.isNull() && k.toInt() == b + 1 ? betraege[i].wert() : 0);
         });
+    // The VAT letter of each line, as the VAT lines below name the rates.
+    const int satzSpalte = d.spalte(QStringLiteral("MwStProzent"));
+    d.spalteBerechnen(QStringLiteral("MwStKennung"), [&](int i) {
+        const QVariant k = kategorieSpalte < 0 ? QVariant() : d.wert(i, kategorieSpalte);
+        if (!k.isNull() && k.toInt() >= 1 && k.toInt() <= 4) return QString(QLatin1Char(kBaender[k.toInt() - 1]));
+        // An article deleted since: the band whose rate the line was stored with.
+        const Prozent satz = Prozent::ausDouble(satzSpalte < 0 ? 0.0 : d.wert(i, satzSpalte).toDouble());
+        for (int b = 0; b < 4; ++b)
+            if (saetze[b] == satz) return QString(QLatin1Char(kBaender[b]));
+        return QString();
+    });
     d.spalteBerechnen(QStringLiteral("BarBetragGesamtZW"), [](int) { return QVariant(); });
 }
 
@@ -208,6 +220,7 @@ QString Waehrungsformat(QString symbol) {
     // Quoted, so a symbol with a point or a digit stays text.
     const QChar zitat = symbol.contains(QLatin1Char('"')) ? QLatin1Char('\'') : QLatin1Char('"');
     const QString s = zitat + symbol + zitat;
+    if (basis::Regional::symbolNach()) return QStringLiteral(",0.00 ") + s + QStringLiteral(";-,0.00 ") + s;
     return s + QStringLiteral(" ,0.00;-") + s + QStringLiteral(" ,0.00");
 }
 
@@ -364,6 +377,19 @@ report::Bindung Bondruck::bindungAus(report::Daten daten, QImage* qrRoh) {
     return b;
 }
 
+void Bondruck::gegebenEintragen(report::Bindung& b, Geld gegeben) const {
+    const int letzte = b.daten.zeilen() - 1;
+    const Geld gesamt = letzte < 0 ? Geld() : Geld::ausDouble(zahl(b.daten, letzte, QStringLiteral("BarBetrag")));
+    // Only what the customer handed over for this total: a reprint knows neither.
+    const bool zeigen = gegeben > Geld() && gegeben >= gesamt;
+    b.sichtbar.insert(QStringLiteral("reg_gegeben"), zeigen);
+    if (!zeigen) return;
+    const QString format = Waehrungsformat(m_zustand.Waehrungssymbol);
+    b.texte.insert(QStringLiteral("lbl_gegeben"), report::formatieren(report::cent(gegeben.wert()), format));
+    b.texte.insert(QStringLiteral("lbl_rueckgeld"),
+                   report::formatieren(report::cent((gegeben - gesamt).wert()), format));
+}
+
 report::Seiten Bondruck::bonSetzen(const report::Bindung& b) {
     const Vorlage v = bonVorlage();
     const report::Layout& layout = m_vorlagen.layout(v);
@@ -386,9 +412,10 @@ std::optional<report::Seiten> Bondruck::setzen(int firma, int periode, int numme
 
 Bonergebnis Bondruck::ausgeben(const Bonauftrag& a) {
     Bonergebnis r;
-    const std::optional<report::Bindung> b = bindung(a.firma, a.periode, a.nummer, &r.qrBild);
+    std::optional<report::Bindung> b = bindung(a.firma, a.periode, a.nummer, &r.qrBild);
     if (!b) return r;
     r.gefunden = true;
+    gegebenEintragen(*b, a.gegeben);
     if (!a.drucken && !a.rtfArchiv) return r;
     r.seiten = bonSetzen(*b);
     if (a.drucken && a.vorschau) {

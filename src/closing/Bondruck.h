@@ -1,4 +1,5 @@
 #pragma once
+#include "basis/Geld.h"
 #include "report/Daten.h"
 #include "report/Drucksystem.h"
 #include "report/Seiten.h"
@@ -26,8 +27,8 @@ namespace closing {
 class Belegvorlagen;
 enum class Vorlage;
 
-// The display format of a total in the shop's currency: the symbol before the
-// amount, a minus before the symbol; an empty symbol is "€", "$" is "USD".
+// The display format of a total in the shop's currency, the symbol where the
+// country writes it (basis::Regional), a minus in front; an empty symbol is "€", "$" is "USD".
 QString Waehrungsformat(QString symbol);
 
 // One output run of a stored receipt. The pages are laid out once; every job,
@@ -40,6 +41,8 @@ struct Bonauftrag {
     bool vorschau = false; // the print run goes to the screen preview
     bool drucken = true;   // make the print (or preview) run
     bool rtfArchiv = false;
+    // Cash handed over for a cash sale just stored: printed with the change (0: not printed).
+    basis::Geld gegeben;
 };
 
 struct Bonergebnis {
@@ -102,6 +105,8 @@ class Bondruck {
   private:
     report::Route route(const QString& drucker);
     report::Seiten bonSetzen(const report::Bindung& b);
+    // Cash given and change of a cash sale just stored.
+    void gegebenEintragen(report::Bindung& b, basis::Geld gegeben) const;
     // Fills the receipt's calculated fields, texts, regions and pictures around its rows.
     report::Bindung bindungAus(report::Daten daten, QImage* qrRoh);
 

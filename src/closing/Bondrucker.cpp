@@ -29,6 +29,7 @@ void Bondrucker::drucken(const kasse::Beleg& b) {
     a.papier = m_e.text(QStringLiteral("cb_papier.Text"));
     a.zufuhr = m_e.text(QStringLiteral("cb_zufuhr.Text"));
     a.rtfArchiv = m_e.an(QStringLiteral("cb_rtfbonerzeugen.Checked"));
+    if (b.zahlungsart == 0) a.gegeben = b.gegeben;
     bool lauf = false;
     if (b.druckt()) {
         // One layout pass for every receipt and the archive copy.

@@ -118,7 +118,8 @@ DruckerSeite::DruckerSeite(shell::Kasse& k, QWidget* eltern)
     links->addWidget(floskel);
     links->addStretch();
 
-    auto* rtf = benannt(new QCheckBox(QStringLiteral("generate RTF BON-file"), this), "cb_rtfbonerzeugen");
+    auto* rtf =
+        benannt(new QCheckBox(QStringLiteral("BON zusätzlich als RTF-Datei speichern"), this), "cb_rtfbonerzeugen");
     shell::EinstellungBinder::binden(rtf, e, "Checked");
     rechts->addWidget(rtf);
     auto* tickets =
@@ -140,7 +141,7 @@ DruckerSeite::DruckerSeite(shell::Kasse& k, QWidget* eltern)
     for (const auto& [titel, vorlage] : kWeitere)
         m_reports->addItem(QString::fromUtf8(titel));
     designerForm->addWidget(m_reports);
-    auto* knopf = benannt(new QPushButton(QStringLiteral("Open Reportdesigner"), designer), "btn_designer");
+    auto* knopf = benannt(new QPushButton(QStringLiteral("Berichtsdesigner öffnen"), designer), "btn_designer");
     connect(knopf, &QPushButton::clicked, this,
             [this] { shell::sicher(this, [this] { btn_designerClick(); }); });
     designerForm->addWidget(knopf);

@@ -72,7 +72,7 @@ JournalReiter::JournalReiter(shell::Kasse& k, QWidget* eltern)
     filter->addWidget(new QLabel(QStringLiteral("bis"), this), 1, 0);
     filter->addWidget(m_bisDatum, 1, 1);
     filter->addWidget(m_bisZeit, 1, 2);
-    filter->addWidget(new QLabel(QStringLiteral("nach Austeller filtern"), this), 0, 3);
+    filter->addWidget(new QLabel(QStringLiteral("nach Aussteller filtern"), this), 0, 3);
     m_gruppe = benannt(new QComboBox(this), "ed_gruppenwahl");
     m_gruppe->setMinimumWidth(220);
     filter->addWidget(m_gruppe, 1, 3);

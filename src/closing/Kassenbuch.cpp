@@ -19,6 +19,10 @@ const QString kEinfuegen = QStringLiteral(
 
 Geld geld(const QVariant& v) { return Geld::ausDouble(v.toDouble()); }
 
+// The entries that move the drawer's cash: cash (0), and credit notes (5),
+// which the register settles in cash (and their cancellations take back).
+const QString kBar = QStringLiteral("Zahlungsart in (0, 5)");
+
 // Whole days: from `von` 00:00 up to (not including) the day after `bis`.
 QDateTime beginn(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 } // namespace
@@ -145,9 +149,10 @@ QList<Kassenbucheintrag> Kassenbuch::eintraege(int firma, const QDate& von, cons
     for (const data::Zeile& z : m_dm.haupt().lesen(
              QStringLiteral("select ID_Kassenbuch, Belegnummer, Datum, Vorgang, Umsatzsteuer, EinnahmenBrutto, "
                             "EnthalteneUmsatzsteuer, AusgabenBrutto, EnthalteneVorsteuer, AusgabenNetto, Zahlungsart "
-                            "from Kassenbuch where Firma = ? and Datum >= ? and Datum < ? and Zahlungsart <= ? "
-                            "order by Firma, ID_Kassenbuch desc"),
-             {firma, beginn(von), beginn(bis.addDays(1)), nurBar ? 0 : 100})) {
+                            "from Kassenbuch where Firma = ? and Datum >= ? and Datum < ? and %1 order by Firma, "
+                            "ID_Kassenbuch desc")
+                 .arg(nurBar ? kBar : QStringLiteral("1 = 1")),
+             {firma, beginn(von), beginn(bis.addDays(1))})) {
         Kassenbucheintrag k;
         k.ID_Kassenbuch = z[0].toInt();
         k.Belegnummer = z[1].toString();
@@ -167,15 +172,69 @@ Kassenstand Kassenbuch::stand(int firma, const QDate& von, const QDate& bis) {
     for (const char* tabelle : {"Kassenbuch", "KassenbuchVerschieben"})
         s.Uebertrag += geld(m_dm.haupt().wert(
             QStringLiteral("select Sum(EinnahmenBrutto-AusgabenBrutto) as Uebertrag from %1 where Firma = ? and "
-                           "Datum < ? and Zahlungsart = 0")
-                .arg(QLatin1String(tabelle)),
+                           "Datum < ? and %2")
+                .arg(QLatin1String(tabelle), kBar),
             {firma, beginn(von)}));
     const std::optional<data::Zeile> z = m_dm.haupt().ersteZeile(
         QStringLiteral("select Sum(EinnahmenBrutto), Sum(AusgabenBrutto) from Kassenbuch where Firma = ? and "
-                       "Datum >= ? and Datum < ? and Zahlungsart = 0"),
+                       "Datum >= ? and Datum < ? and ") +
+            kBar,
         {firma, beginn(von), beginn(bis.addDays(1))});
     if (z) s.Einlagen = geld((*z)[0]), s.Entnahmen = geld((*z)[1]);
     return s;
+}
+
+Geld Kassenbuch::bestand(data::Tdm_datenbank& dm, int firma) {
+    data::Verbindung& v = dm.haupt();
+    // Entry numbers, not times: a sale in the closing's second belongs to the next day.
+    const std::optional<data::Zeile> letzte = v.ersteZeile(
+        QStringLiteral("select KassenbuchBis, coalesce(BargeldGezaehlt, BargeldSoll) from Tagesabrechnungen where "
+                       "Firma = ? and KassenbuchBis is not null order by KassenbuchBis desc limit 1"),
+        {firma});
+    if (letzte)
+        return geld((*letzte)[1]) +
+               geld(v.wert(QStringLiteral("select Sum(EinnahmenBrutto-AusgabenBrutto) from Kassenbuch where Firma = ? "
+                                          "and ID_Kassenbuch > ? and ") +
+                               kBar,
+                           {firma, (*letzte)[0]}));
+    Geld stand;
+    for (const char* tabelle : {"Kassenbuch", "KassenbuchVerschieben"})
+        stand += geld(v.wert(QStringLiteral("select Sum(EinnahmenBrutto-AusgabenBrutto) from %1 where Firma = ? and "
+                                            "%2")
+                                 .arg(QLatin1String(tabelle), kBar),
+                             {firma}));
+    return stand;
+}
+
+QString Kassenbuch::ZaehlungBeleg(int abrechnungsnummer) {
+    return QStringLiteral("Kassenzählung Nr. %1").arg(abrechnungsnummer);
+}
+
+Kassenbuch::Bewegungen Kassenbuch::bewegungen(int firma, int abrechnungsnummer) {
+    Bewegungen b;
+    for (const data::Zeile& z : m_dm.haupt().lesen(
+             QStringLiteral("select Belegnummer, EinnahmenBrutto, AusgabenBrutto from Kassenbuch where Firma = ? and "
+                            "Sonstiges3 = ? and Zahlungsart = 0 and Vorgang <> 'Umsatz'"),
+             {firma, QString::number(abrechnungsnummer)})) {
+        const Geld ein = geld(z[1]), aus = geld(z[2]);
+        if (z[0].toString() == ZaehlungBeleg(abrechnungsnummer))
+            b.differenz += ein - aus;
+        else
+            b.einlagen += ein, b.entnahmen += aus;
+    }
+    return b;
+}
+
+Kassenbuch::Zaehlung Kassenbuch::zaehlen(int firma, int abrechnungsnummer, Geld gezaehlt) {
+    if (gezaehlt < Geld()) throw Fehler(QStringLiteral("Gezählter Bargeldbestand: ein Bestand ist nie negativ."));
+    Zaehlung z;
+    z.soll = bestand(m_dm, firma);
+    const Geld differenz = gezaehlt - z.soll;
+    if (differenz.istNull()) return z;
+    const QString vorgang = QStringLiteral("Differenz Soll/Ist");
+    z.eintrag = differenz > Geld() ? einlage(ZaehlungBeleg(abrechnungsnummer), vorgang, differenz, Prozent())
+                                   : entnahme(ZaehlungBeleg(abrechnungsnummer), vorgang, -differenz, Prozent());
+    return z;
 }
 
 } // namespace closing

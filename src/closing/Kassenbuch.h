@@ -28,7 +28,8 @@ struct Kassenbucheintrag {
 };
 
 // The cash of a period: carry-forward from before, deposits and withdrawals
-// in it, and the balance. Only cash entries (payment type 0) count.
+// in it, and the balance. Cash entries count: cash sales, deposits and
+// withdrawals (payment type 0) and credit notes (5), which are settled in cash.
 struct Kassenstand {
     basis::Geld Uebertrag, Einlagen, Entnahmen;
     basis::Geld stand() const { return Uebertrag + Einlagen - Entnahmen; }
@@ -94,6 +95,26 @@ public:
     QList<Kassenbucheintrag> eintraege(int firma, const QDate& von, const QDate& bis, bool nurBar);
     // Carry-forward before `von` (archived entries included) and the cash of the period.
     Kassenstand stand(int firma, const QDate& von, const QDate& bis);
+    // The cash the cash book expects in the drawer now: from the last closing
+    // that kept its cash (counted or expected) on, the entries booked since.
+    static basis::Geld bestand(data::Tdm_datenbank& dm, int firma);
+
+    // The cash deposits and withdrawals booked by hand for a closing (by its
+    // number), the difference of a cash count not among them.
+    struct Bewegungen {
+        basis::Geld einlagen, entnahmen, differenz;
+    };
+    Bewegungen bewegungen(int firma, int abrechnungsnummer);
+    // A cash count before the closing `abrechnungsnummer`: the difference to
+    // the expected cash booked as "Differenz Soll/Ist" (a deposit when more was
+    // counted, a withdrawal when less); nothing when they agree. Returns the
+    // expected cash and the entry (ID 0: none).
+    struct Zaehlung {
+        basis::Geld soll;
+        Kassenbucheintrag eintrag;
+    };
+    Zaehlung zaehlen(int firma, int abrechnungsnummer, basis::Geld gezaehlt);
+    static QString ZaehlungBeleg(int abrechnungsnummer);
 
 private:
     Kassenbucheintrag handbuchung(bool einlage, const QString& beleg, const QString& vorgang, basis::Geld betrag,

@@ -3,6 +3,7 @@
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
 #include "basis/Tfrm_strings.h"
+#include "closing/Kassenbuch.h"
 #include "closing/Kassenschnitt.h"
 #include "data/Tdm_datenbank.h"
 #include "data/Transaktion.h"
@@ -309,7 +310,8 @@ QString Tagesabrechnung::SteuerID(const Einstellungen& e) {
     return text.left(254);
 }
 
-Tagesabrechnung::Ergebnis Tagesabrechnung::abrechnen(int firma, int kassa, const QDateTime& zeit) {
+Tagesabrechnung::Ergebnis Tagesabrechnung::abrechnen(int firma, int kassa, const QDateTime& zeit,
+                                                     std::optional<Geld> soll, std::optional<Geld> gezaehlt) {
     data::Verbindung& v = m_dm.haupt();
     data::Transaktion t(v, QStringLiteral("Tagesabrechnung"));
     // Drawn inside the write lock: two registers closing at once get two numbers.
@@ -343,13 +345,32 @@ Tagesabrechnung::Ergebnis Tagesabrechnung::abrechnen(int firma, int kassa, const
                      {zeit, e.nummer, firma, kassa});
     a.seqNo = std::max(a.erster, 0), a.steuerIdNr = std::max(a.letzter, 0), a.steuerId = steuerId;
     summenSchreiben(v, Abrechnungskopf{firma, kassa, e.nummer, zeit}, a, 0);
+    // Inside the write lock: no entry can slip in between the balance and its last entry.
+    if (!soll) soll = Kassenbuch::bestand(m_dm, firma);
+    const QVariant bis = v.wert(QStringLiteral("select Max(ID_Kassenbuch) from Kassenbuch where Firma = ?"), {firma});
+    v.ausfuehren(QStringLiteral("update Tagesabrechnungen set BargeldSoll = ?, BargeldGezaehlt = ?, KassenbuchBis = ? "
+                                "where Firma = ? and Kassa = ? and Tagesabrechnung = ?"),
+                 {soll->alsDouble(), gezaehlt ? QVariant(gezaehlt->alsDouble()) : QVariant(),
+                  bis.isNull() ? QVariant(0) : bis, firma, kassa, zeit});
     t.commit();
     e.belege = int(a.belege.size());
     return e;
 }
 
+Tagesabrechnung::Bargeld Tagesabrechnung::bargeld(const Abrechnungskopf& k) {
+    Bargeld b;
+    const std::optional<data::Zeile> z = m_dm.haupt().ersteZeile(
+        QStringLiteral("select BargeldSoll, BargeldGezaehlt from Tagesabrechnungen where Firma = ? and Kassa = ? and "
+                       "Tagesabrechnung = ?"),
+        {k.Firma, k.Kassa, k.Tagesabrechnung});
+    if (z && !(*z)[0].isNull()) b.soll = geld((*z)[0]);
+    if (z && !(*z)[1].isNull()) b.gezaehlt = geld((*z)[1]);
+    return b;
+}
+
 Tagesabrechnung::Lauf Tagesabrechnung::kasseAbrechnen(int firma, int kassa, const QDateTime& zeit,
-                                                      Kassenschnitt* schnitt) {
+                                                      Kassenschnitt* schnitt, std::optional<Geld> soll,
+                                                      std::optional<Geld> gezaehlt) {
     Lauf l;
     auto fehler = [&](const QString& text) {
         l.fehler = Tfrm_strings::text("sm_13") + text;
@@ -357,7 +378,7 @@ Tagesabrechnung::Lauf Tagesabrechnung::kasseAbrechnen(int firma, int kassa, cons
                                 QDateTime::currentDateTime());
     };
     try {
-        l.ergebnis = abrechnen(firma, kassa, zeit);
+        l.ergebnis = abrechnen(firma, kassa, zeit, soll, gezaehlt);
         l.abgerechnet = true;
     } catch (const Fehler& f) {
         fehler(f.text());

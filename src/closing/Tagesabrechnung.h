@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace basis {
 class Einstellungen;
@@ -110,7 +111,10 @@ public:
     // Closes every open row of the register with the closing's time, number,
     // first and last receipt and location record, in one transaction; throws
     // Fehler and changes nothing on failure.
-    Ergebnis abrechnen(int firma, int kassa, const QDateTime& zeit);
+    // It keeps the cash the cash book expects (`soll`, worked out when not
+    // given) and, when the owner counted, the counted cash.
+    Ergebnis abrechnen(int firma, int kassa, const QDateTime& zeit, std::optional<basis::Geld> soll = {},
+                       std::optional<basis::Geld> gezaehlt = {});
 
     struct Lauf {
         Ergebnis ergebnis;
@@ -120,7 +124,13 @@ public:
     // "KASSE ABRECHNEN": the closing, then the card terminal's end-of-day when
     // it is switched on. A failure is written to the audit log and returned;
     // after the commit the closing stays whatever the terminal says.
-    Lauf kasseAbrechnen(int firma, int kassa, const QDateTime& zeit, Kassenschnitt* schnitt);
+    Lauf kasseAbrechnen(int firma, int kassa, const QDateTime& zeit, Kassenschnitt* schnitt,
+                        std::optional<basis::Geld> soll = {}, std::optional<basis::Geld> gezaehlt = {});
+    // The cash a closing kept: expected, counted (nullopt: not counted or an older closing).
+    struct Bargeld {
+        std::optional<basis::Geld> soll, gezaehlt;
+    };
+    Bargeld bargeld(const Abrechnungskopf& k);
 
     // Closings the sums tables do not know yet (made before they existed):
     // their sums are worked out from the sale rows, archived ones included.

@@ -34,6 +34,7 @@ list(APPEND ORVENPOS_UI
   ${CMAKE_CURRENT_LIST_DIR}/Tfrm_zahlungsart.cpp ${CMAKE_CURRENT_LIST_DIR}/Tfrm_zahlungsart.h
   ${CMAKE_CURRENT_LIST_DIR}/DruckerSeite.cpp ${CMAKE_CURRENT_LIST_DIR}/DruckerSeite.h
   ${CMAKE_CURRENT_LIST_DIR}/Tfrm_reportzielauswahl.cpp ${CMAKE_CURRENT_LIST_DIR}/Tfrm_reportzielauswahl.h
+  ${CMAKE_CURRENT_LIST_DIR}/Tfrm_druckdialog.cpp ${CMAKE_CURRENT_LIST_DIR}/Tfrm_druckdialog.h
   ${CMAKE_CURRENT_LIST_DIR}/Berichtsausgabe.cpp ${CMAKE_CURRENT_LIST_DIR}/Berichtsausgabe.h
   ${CMAKE_CURRENT_LIST_DIR}/Ausstellerdiagramm.cpp ${CMAKE_CURRENT_LIST_DIR}/Ausstellerdiagramm.h
   ${CMAKE_CURRENT_LIST_DIR}/Exportdialog.cpp ${CMAKE_CURRENT_LIST_DIR}/Exportdialog.h

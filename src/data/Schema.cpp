@@ -207,7 +207,12 @@ QList<Tabelle> abrechnungstabellen() {
     kopf << sp("SeqNoTransaction", T::Int) << sp("SteuerIDNr", T::Int) << sp("SteuerID", T::Text, 254)
          << sp("Belege", T::Int, 0, false, "0")
          // 1 while the closing's rows sit in the archive table (speed-up).
-         << sp("Verschoben", T::SmallInt, 0, false, "0");
+         << sp("Verschoben", T::SmallInt, 0, false, "0")
+         // Cash the cash book expected at the closing and what the owner counted (empty: not counted).
+         << sp("BargeldSoll", T::Float)
+         << sp("BargeldGezaehlt", T::Float)
+         // The last cash-book entry the expected cash took in: the next balance goes on from there.
+         << sp("KassenbuchBis", T::Int);
     QList<Spalte> summen = abrechnungsschluessel();
     summen << nn("Zahlungsart", T::SmallInt) << sp("Belege", T::Int, 0, false, "0");
     for (const char* n : {"Brutto", "Brutto2", "MwStA", "MwStB", "MwStC", "MwStD", "NettoA", "NettoB", "NettoC", "NettoD"})
@@ -233,6 +238,19 @@ QList<Tabelle> abrechnungstabellen() {
                       sp("Bemerkung", T::Text, 150)};
     return {tab("Tagesabrechnungen", kopf), tab("TagesabrechnungSummen", summen),
             tab("TagesabrechnungAussteller", aussteller), tab("TseTransaktionen", tse, "ID_TseTransaktion")};
+}
+
+// The archive must carry the sale table's columns in the same order: rows move with "select *".
+void archivAnlegen(Verbindung& db, QStringList& gelaufen) {
+    if (!db.spalten(QStringLiteral("BarverkaeufeVerschieben")).isEmpty()) return;
+    const QList<Spalte> definiert = Schema::barverkaufSpalten();
+    Tabelle archiv = tab("BarverkaeufeVerschieben", {});
+    for (const QString& name : db.spalten(QStringLiteral("Barverkaeufe"))) {
+        auto it = std::find_if(definiert.begin(), definiert.end(),
+                               [&name](const Spalte& s) { return s.name.compare(name, Qt::CaseInsensitive) == 0; });
+        archiv.spalten << (it != definiert.end() ? *it : Spalte{name, T::Memo, 0, false, {}});
+    }
+    ausfuehren(db, Schema::createTable(archiv, db.dialekt()), &gelaufen);
 }
 
 // Indexes of older versions that no statement uses any more: they only slow down writing.
@@ -422,9 +440,23 @@ QStringList Schema::aktualisieren(Verbindung& db) {
         if (!s.standard.isEmpty()) sql += QStringLiteral(" DEFAULT ") + s.standard;
         ausfuehren(db, sql, &gelaufen);
     }
+    // Receipt numbers and the signature chain read the archive too: an older database gets it now.
+    archivAnlegen(db, gelaufen);
     // Tables of a newer version: created empty; the closing sums are filled in from the sale rows later.
-    for (const Tabelle& tabelle : abrechnungstabellen())
-        if (!db.tabelleVorhanden(tabelle.name)) ausfuehren(db, createTable(tabelle, d), &gelaufen);
+    for (const Tabelle& tabelle : abrechnungstabellen()) {
+        if (!db.tabelleVorhanden(tabelle.name)) {
+            ausfuehren(db, createTable(tabelle, d), &gelaufen);
+            continue;
+        }
+        // Columns a later version added to these tables.
+        const QStringList da = db.spalten(tabelle.name);
+        for (const Spalte& s : tabelle.spalten) {
+            if (da.contains(s.name, Qt::CaseInsensitive)) continue;
+            QString sql = QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tabelle.name, s.name, d.typ(s.typ, s.laenge));
+            if (!s.standard.isEmpty()) sql += QStringLiteral(" DEFAULT ") + s.standard;
+            ausfuehren(db, sql, &gelaufen);
+        }
+    }
     // The indexes of this version, and none that nothing uses.
     QStringList neueIndizes;
     for (const Index& i : kIndizes)
@@ -452,17 +484,7 @@ QStringList Schema::erweitern(Verbindung& db) {
         ausfuehren(db, QStringLiteral("ALTER TABLE Einstellungen ADD RKSV %1").arg(d.typ(T::SmallInt, 0)), &gelaufen);
     if (!spalten.contains(QLatin1String("KassenID"), Qt::CaseInsensitive))
         ausfuehren(db, QStringLiteral("ALTER TABLE Einstellungen ADD KassenID %1").arg(d.typ(T::Text, 100)), &gelaufen);
-    // The archive must carry the sale table's columns in the same order: rows move with "select *".
-    if (db.spalten(QStringLiteral("BarverkaeufeVerschieben")).isEmpty()) {
-        const QList<Spalte> definiert = barverkaufSpalten();
-        Tabelle archiv = tab("BarverkaeufeVerschieben", {});
-        for (const QString& name : db.spalten(QStringLiteral("Barverkaeufe"))) {
-            auto it = std::find_if(definiert.begin(), definiert.end(),
-                                   [&name](const Spalte& s) { return s.name.compare(name, Qt::CaseInsensitive) == 0; });
-            archiv.spalten << (it != definiert.end() ? *it : Spalte{name, T::Memo, 0, false, {}});
-        }
-        ausfuehren(db, createTable(archiv, d), &gelaufen);
-    }
+    archivAnlegen(db, gelaufen);
     t.commit();
     if (!gelaufen.isEmpty()) db.anweisungenVerwerfen();
     return gelaufen;

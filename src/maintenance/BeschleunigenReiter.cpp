@@ -66,7 +66,7 @@ BeschleunigenReiter::BeschleunigenReiter(shell::Kasse& kasse)
     auto* beschleunigen = new QGroupBox(QStringLiteral("Kasse beschleunigen"), this);
     auto* bl = new QVBoxLayout(beschleunigen);
     for (const char* text :
-         {"Es werden Tagesaberechnungen die älter als X Monate sind in eine Sicherungstabelle verschoben.",
+         {"Tagesabrechnungen, die älter als 2 Monate sind, werden in eine Sicherungstabelle verschoben.",
           "Die Tagesabrechnungen, das Artikeljournal und das Kassenbuch werden dadurch schneller.",
           "Mit \"Tagesabrechnungen zurückholen\" kommen alle verschobenen Daten wieder zurück.",
           "Sichern Sie die alte Datenbank vorher extern, zum Beispiel auf einem USB-Stick!"}) {

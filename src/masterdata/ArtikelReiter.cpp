@@ -60,7 +60,7 @@ ArtikelReiter::ArtikelReiter(shell::Kasse& kasse, QWidget* eltern)
     auto* kl = new QHBoxLayout(kopf);
     auto* artikel = benannt(new QPushButton(QStringLiteral("Kassenartikel"), kopf), "btn_artikel");
     auto* barcodes = benannt(new QPushButton(QStringLiteral("Barcodes drucken"), kopf), "btn_barcodes");
-    auto* aussteller = benannt(new QPushButton(QStringLiteral("Austeller"), kopf), "btn_Austeller");
+    auto* aussteller = benannt(new QPushButton(QStringLiteral("Aussteller"), kopf), "btn_Austeller");
     for (QPushButton* b : {artikel, barcodes, aussteller}) {
         b->setMinimumHeight(48);
         kl->addWidget(b);

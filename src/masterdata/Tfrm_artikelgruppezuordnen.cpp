@@ -37,7 +37,7 @@ Tfrm_artikelgruppezuordnen::Tfrm_artikelgruppezuordnen(shell::Kasse& kasse, QWid
 
     m_grid->setObjectName(QStringLiteral("gr_artikelgruppen"));
     m_grid->setColumnCount(1);
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("Austeller")});
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("Aussteller")});
     m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(28);

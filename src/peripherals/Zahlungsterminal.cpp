@@ -33,8 +33,8 @@ Zahlungsterminal::Zahlungsterminal(data::Tdm_datenbank& dm, const Einstellungen&
 
 QString Zahlungsterminal::nichtInstalliert() {
     const QString programm = QDir(Datenordner::programmordner()).filePath(QLatin1String(kTreiber));
-    return QLatin1String(kTreiber) + QStringLiteral(" ist nicht installiert.Bitte im Internet Explorer über \"") +
-           programm + QStringLiteral(" --installieren\" installieren!");
+    return QLatin1String(kTreiber) + QStringLiteral(" ist nicht installiert. Bitte mit \"") + programm +
+           QStringLiteral(" --installieren\" installieren!");
 }
 
 QString Zahlungsterminal::konfigurationPruefen() const {

@@ -8,6 +8,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -79,6 +82,12 @@ ZahlungsterminalSeite::ZahlungsterminalSeite(shell::Kasse& k, QWidget* eltern)
     haupt->addWidget(m_treiber);
     haupt->addStretch();
     treiberZeigen();
+    // The driver installed (or removed) while the tab is open: it says so at once.
+    auto* waechter = new QFileSystemWatcher(this);
+    const QString ordner = QFileInfo(ZvtSchluessel::datei()).absolutePath();
+    QDir().mkpath(ordner);
+    waechter->addPath(ordner);
+    connect(waechter, &QFileSystemWatcher::directoryChanged, this, [this] { treiberZeigen(); });
 }
 
 void ZahlungsterminalSeite::schalterBeschriften() {

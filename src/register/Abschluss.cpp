@@ -270,6 +270,7 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
     if (m_verkauf.fuenfCent()) gesamt = RundenAufFuenfCent(gesamt);
     if (gesamt != m_verkauf.gesamtbetrag()) ablehnen(Tfrm_strings::text("sm_12"));
     b.gesamtbetrag = m_verkauf.gesamtbetrag();
+    if (knopf == Zahlknopf::Bargeld) b.gegeben = m_verkauf.baranzeige();
 
     b.kassenId = QStringLiteral("1");
     if (modus == Fiskalmodus::Oesterreich) b.kassenId = m_e.text(QStringLiteral("ed_kassenID.Text")).trimmed();

@@ -37,6 +37,8 @@ struct Beleg {
     int zahlungsart = 0;
     QDateTime zeit; // read once, used everywhere
     basis::Geld gesamtbetrag;
+    // Cash the customer handed over (0: not entered); the receipt shows it with the change.
+    basis::Geld gegeben;
     TMwStAufteilung mwst;
     QString kassenId;
     bool startbeleg = false;

@@ -174,7 +174,8 @@ void Verkauf::BarcodeEingeben(const QString& eingabe) {
 
 template <class Wert> Wert Verkauf::tastenwert(const char* fehlerId) const {
     Wert w;
-    if (!Wert::ausText(m_bar, w)) throw Fehler(Tfrm_strings::text(fehlerId));
+    // The same reading as every typed amount: "1,80" and "1.80" are one eighty.
+    if (!Wert::ausEingabe(m_bar, w)) throw Fehler(Tfrm_strings::text(fehlerId));
     return w;
 }
 
@@ -334,7 +335,7 @@ void Verkauf::Geldtaste(Geld betrag) {
 
 void Verkauf::Zahlentaste(const QString& beschriftung) {
     Geld betrag;
-    const bool ok = Geld::ausText(beschriftung, betrag);
+    const bool ok = Geld::ausEingabe(beschriftung, betrag);
     if (ok) {
         gegebenPruefen(m_bargeld + betrag);
         m_bargeld += betrag;

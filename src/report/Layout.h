@@ -34,6 +34,7 @@ struct Element {
     Schrift schrift;
     Ausrichtung ausrichtung = Ausrichtung::Links;
     bool umbruch = false; // word wrap; the element and its region grow with the text
+    bool umbruchZeichen = false; // wrap after any character (codes and signatures, at a fixed width)
 
     QString text;              // Text: fixed text
     QString feld;              // Feld, Summe, Bild, Barcode: data field

@@ -360,7 +360,11 @@ Element Leser::element(const QJsonValue& v, const QString& pfad, const Schrift& 
     e.ausrichtung = a == QLatin1String("mitte")    ? Ausrichtung::Mitte
                     : a == QLatin1String("rechts") ? Ausrichtung::Rechts
                                                    : Ausrichtung::Links;
-    e.umbruch = wahr(o, pfad, "umbruch", false);
+    // true: at word boundaries; "zeichen": after any character, for codes without blanks.
+    if (o.value(QLatin1String("umbruch")).toString() == QLatin1String("zeichen"))
+        e.umbruch = e.umbruchZeichen = true;
+    else
+        e.umbruch = wahr(o, pfad, "umbruch", false);
     e.text = text(o, pfad, "text");
     e.feld = text(o, pfad, "feld");
     e.parameter = text(o, pfad, "parameter");

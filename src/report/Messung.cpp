@@ -73,7 +73,7 @@ double Messung::breite(const Schrift& s, const QString& text) {
     return eintrag(s).metrik.horizontalAdvance(text) * kMmProPixel;
 }
 
-QStringList Messung::umbrechen(const Schrift& s, const QString& text, double breite) {
+QStringList Messung::umbrechen(const Schrift& s, const QString& text, double breite, bool jedesZeichen) {
     QStringList zeilen;
     const double px = breite / kMmProPixel;
     for (const QString& absatz : text.split(QLatin1Char('\n'))) {
@@ -83,7 +83,7 @@ QStringList Messung::umbrechen(const Schrift& s, const QString& text, double bre
         }
         QTextLayout layout(absatz, eintrag(s).font, &geraet());
         QTextOption o;
-        o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        o.setWrapMode(jedesZeichen ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(o);
         layout.beginLayout();
         for (QTextLine z = layout.createLine(); z.isValid(); z = layout.createLine()) {

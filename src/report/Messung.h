@@ -21,7 +21,7 @@ public:
     double oberlaenge(const Schrift& s);
     double breite(const Schrift& s, const QString& text);
     // Breaks text into lines that fit the width (at word boundaries, long words anywhere).
-    QStringList umbrechen(const Schrift& s, const QString& text, double breite);
+    QStringList umbrechen(const Schrift& s, const QString& text, double breite, bool jedesZeichen = false);
     // Cuts a single line to the width.
     QString kuerzen(const Schrift& s, const QString& text, double breite);
 

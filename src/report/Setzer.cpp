@@ -432,7 +432,7 @@ void Setzer::textTeile(const Element& e, const QString& text, double y, Block& b
     const double zh = m_messung.zeilenhoehe(e.schrift);
     QStringList zeilen;
     if (e.umbruch) {
-        zeilen = m_messung.umbrechen(e.schrift, text, e.breite);
+        zeilen = m_messung.umbrechen(e.schrift, text, e.breite, e.umbruchZeichen);
     } else {
         for (const QString& z : text.split(QLatin1Char('\n')))
             zeilen << m_messung.kuerzen(e.schrift, z, e.breite);

@@ -167,7 +167,7 @@ EinstellungenSeite::EinstellungenSeite(Kasse& k, QWidget* eltern)
         });
     });
     links->addWidget(upgrade);
-    auto* neustart = new QLabel(QStringLiteral("If you make changes please restart application to take over changes"), this);
+    auto* neustart = new QLabel(QStringLiteral("Änderungen werden nach einem Neustart des Programms wirksam."), this);
     neustart->setWordWrap(true);
     links->addWidget(neustart);
     links->addStretch();

@@ -2,6 +2,7 @@
 
 #include "basis/Datenordner.h"
 #include "basis/Einstellungen.h"
+#include "basis/Regional.h"
 #include "basis/Tfrm_strings.h"
 #include "closing/Belegvorlagen.h"
 #include "closing/Bondruck.h"
@@ -210,6 +211,8 @@ Startergebnis Kasse::datenbankenOeffnen(const std::optional<QString>& pin) {
     }
     m_zustand.HerunterfahrenBeimSchliessen = false;
     m_zustand.Waehrungssymbol = Startregeln::Waehrungssymbol(e.text(QStringLiteral("ed_waehrung.Text")));
+    // Austria writes the symbol first, Germany (and a register without a fiscal mode) after the amount.
+    Regional::symbolNachSetzen(m_fiskal->modus() != kasse::Fiskalmodus::Oesterreich);
     m_zustand.Periode = 20120101;
     // Before the register shows its first sale: the display's layout, its cursor off.
     m_anzeige->starten();
@@ -258,10 +261,19 @@ kasse::Beleg Kasse::abschliessen(kasse::Zahlknopf knopf) {
     return m_abschluss->abschliessen(knopf);
 }
 
-closing::Tagesabrechnung::Lauf Kasse::kasseAbrechnen(const QDateTime& zeit) {
+closing::Tagesabrechnung::Lauf Kasse::kasseAbrechnen(const QDateTime& zeit, std::optional<Geld> gezaehlt) {
     closing::Tagesabrechnung t(*m_dm, *m_einstellungen);
+    std::optional<Geld> soll;
+    if (gezaehlt) {
+        if (!m_einstellungen->an(QStringLiteral("sw_kassenbuch.StateOn")))
+            throw Fehler(QStringLiteral("Die Kassenzählung vergleicht mit dem Kassenbuch: bitte das Kassenbuch in den "
+                                        "Einstellungen einschalten."));
+        const int nummer = t.NaechsteTagesabrechnungNummer(m_zustand.Firmennummer);
+        const closing::Kassenbuch::Zaehlung z = m_kassenbuch->zaehlen(m_zustand.Firmennummer, nummer, *gezaehlt);
+        soll = z.soll;
+    }
     const closing::Tagesabrechnung::Lauf l =
-        t.kasseAbrechnen(m_zustand.Firmennummer, m_zustand.Kassennummer, zeit, m_kassenschnitt);
+        t.kasseAbrechnen(m_zustand.Firmennummer, m_zustand.Kassennummer, zeit, m_kassenschnitt, soll, gezaehlt);
     if (l.abgerechnet)
         for (int i = 1; i <= 10; ++i) {
             m_einstellungen->setzen(QStringLiteral("ed_e%1.Value").arg(i), 0.0);

@@ -108,7 +108,10 @@ public:
     // "KASSE ABRECHNEN" of this register at `zeit`: the closing, then the card
     // terminal's end-of-day (the port the card terminal plugs in), the cash
     // counts back to 0. A failure comes back as the text to show.
-    closing::Tagesabrechnung::Lauf kasseAbrechnen(const QDateTime& zeit);
+    // With the cash the owner counted, its difference to the cash book is
+    // booked first ("Differenz Soll/Ist") and the closing keeps both.
+    closing::Tagesabrechnung::Lauf kasseAbrechnen(const QDateTime& zeit,
+                                                  std::optional<basis::Geld> gezaehlt = std::nullopt);
     void kassenschnittSetzen(closing::Kassenschnitt* schnitt) { m_kassenschnitt = schnitt; }
     // The formatted information text: edited on the settings page, shown on the register.
     QTextDocument& informationstext() { return m_information; }

@@ -91,7 +91,10 @@ TEST(Geld, TextInBeideRichtungen) {
     EXPECT_EQ(Geld::roh(123456789).text(), "1.234.567,89");
     EXPECT_EQ(Geld::roh(-5).text(), "-0,05");
     EXPECT_EQ(Menge::roh(1500).text(), "1,500");
+    EXPECT_EQ(Regional::waehrung(Geld::roh(-1250), "€"), "-12,50 €");
+    Regional::symbolNachSetzen(false); // Austria
     EXPECT_EQ(Regional::waehrung(Geld::roh(-1250), "€"), "-€ 12,50");
+    Regional::symbolNachSetzen(true);
     EXPECT_EQ(Geld::ausDouble(1.05).wert(), 105);
     EXPECT_EQ(Geld::ausDouble(-4.72).wert(), -472);
 }

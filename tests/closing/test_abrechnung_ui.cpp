@@ -7,11 +7,12 @@
 
 #include "basis/Einstellungen.h"
 #include "closing/AbrechnungsReiter.h"
-#include "closing/DruckerSeite.h"
 #include "closing/Ausstellerdiagramm.h"
+#include "closing/DruckerSeite.h"
 #include "closing/Exportdialog.h"
 #include "closing/JournalReiter.h"
 #include "closing/Listenmodelle.h"
+#include "closing/Tfrm_druckdialog.h"
 #include "closing/Tfrm_reportzielauswahl.h"
 #include "data/Tdm_datenbank.h"
 #include "register/Verkauf.h"
@@ -49,6 +50,9 @@ public:
     const char* ziel = "btn_druck";
     QStringList vorschauen;
     int zielFragen = 0;
+    // The print dialog: the printer offered, and the button pressed.
+    QStringList druckerAngeboten;
+    const char* druckknopf = "btn_drucken";
     std::function<void(closing::Exportdialog*)> exportieren;
 
     Druckdialoge() {
@@ -63,6 +67,9 @@ private:
         if (auto* d = qobject_cast<closing::Tfrm_reportzielauswahl*>(w)) {
             ++zielFragen;
             d->findChild<QPushButton*>(ziel)->click();
+        } else if (auto* d = qobject_cast<closing::Tfrm_druckdialog*>(w)) {
+            druckerAngeboten << d->wahl().drucker;
+            d->findChild<QPushButton*>(druckknopf)->click();
         } else if (auto* v = qobject_cast<report::Vorschau*>(w)) {
             vorschauen << v->windowTitle();
             v->close();
@@ -154,7 +161,7 @@ TEST_F(Bildschirm, TagesabrechnungWieEinVerwalterSieKlickt) {
     ASSERT_EQ(zeilen("gr_tagesbons"), 3);
     EXPECT_EQ(zelle("gr_tagesbons", 0, 2), "KREDITKARTE");
     EXPECT_EQ(zelle("gr_tagesbons", 2, 2), "BARZAHLUNG");
-    EXPECT_EQ(text("ed_gesamt_heute"), "€ 35,00");
+    EXPECT_EQ(text("ed_gesamt_heute"), "35,00 €");
     EXPECT_EQ(zeilen("gr_tagesabrechnungen"), 0);
     // The receipt of a customer billed net is yellow.
     QAbstractItemModel* bons = w<QTableView>("gr_tagesbons")->model();
@@ -176,22 +183,41 @@ TEST_F(Bildschirm, TagesabrechnungWieEinVerwalterSieKlickt) {
     EXPECT_EQ(antwort.texte.last(), "Tagesabrechnung starten?");
     EXPECT_EQ(zeilen("gr_tagesbons"), 3);
 
+    // A count that is no amount stops before anything is closed.
     antwort.antwortJa = true;
+    w<QLineEdit>("ed_bargeld_gezaehlt")->setText("20,5x");
+    w<QPushButton>("btn_kassa_abrechnen")->click();
+    EXPECT_TRUE(antwort.texte.last().contains("Gezählter Bargeldbestand")) << qPrintable(antwort.texte.last());
+    EXPECT_EQ(zeilen("gr_tagesbons"), 3);
+
+    // The owner counted 2,50 less than the 23,00 the cash sales brought.
+    w<QLineEdit>("ed_bargeld_gezaehlt")->setText("20.50");
     w<QPushButton>("btn_kassa_abrechnen")->click();
     // Said what it did, and its report printed at once.
-    EXPECT_EQ(antwort.texte.last(), "Tagesabrechnung Nr. 1 abgeschlossen: 3 BONs.");
+    EXPECT_EQ(antwort.texte.last().toStdString(),
+              "Tagesabrechnung Nr. 1 abgeschlossen: 3 BONs.\nKassendifferenz -2,50 € als "
+              "\"Differenz Soll/Ist\" ins Kassenbuch gebucht.");
+    EXPECT_TRUE(text("ed_bargeld_gezaehlt").isEmpty());
     neu = gedruckt();
     ASSERT_EQ(neu.size(), 1);
     EXPECT_TRUE(neu[0].contains("Summen Verkauf: 30,00 5,00 35,00")) << qPrintable(neu[0]);
+    for (const char* zeile : {"Anzahl BONs: 3", "Barumsatz: 23,00 €", "Einlagen: 0,00 €", "Bargeld Soll: 23,00 €",
+                              "Bargeld gezählt: 20,50 €", "Differenz: -2,50 €"})
+        EXPECT_TRUE(neu[0].contains(QString::fromUtf8(zeile))) << zeile << "\n" << qPrintable(neu[0]);
+    const auto differenz = p.kasse->datenbank().haupt().ersteZeile(
+        "select Vorgang, AusgabenBrutto, Belegnummer from Kassenbuch where Vorgang = 'Differenz Soll/Ist'");
+    ASSERT_TRUE(differenz);
+    EXPECT_DOUBLE_EQ((*differenz)[1].toDouble(), 2.5);
+    EXPECT_EQ((*differenz)[2].toString(), "Kassenzählung Nr. 1");
     EXPECT_EQ(zeilen("gr_tagesbons"), 0);
-    EXPECT_EQ(text("ed_gesamt_heute"), "€ 0,00");
+    EXPECT_EQ(text("ed_gesamt_heute"), "0,00 €");
     ASSERT_EQ(zeilen("gr_tagesabrechnungen"), 1);
     EXPECT_EQ(zelle("gr_tagesabrechnungen", 0, 1), "1");
     EXPECT_EQ(zeilen("gr_tagesabrechnung_details"), 3);
-    EXPECT_EQ(text("ed_gesamt_tagesabrechnung"), "€ 35,00");
-    EXPECT_EQ(text("ed_gesamt_tagesabrechnungen"), "€ 35,00");
-    EXPECT_EQ(text("ed_mwsta_ue"), "€ 4,00");
-    EXPECT_EQ(text("ed_mwstb_ue"), "€ 1,00");
+    EXPECT_EQ(text("ed_gesamt_tagesabrechnung"), "35,00 €");
+    EXPECT_EQ(text("ed_gesamt_tagesabrechnungen"), "35,00 €");
+    EXPECT_EQ(text("ed_mwsta_ue"), "4,00 €");
+    EXPECT_EQ(text("ed_mwstb_ue"), "1,00 €");
 
     // The chart: largest exhibitor on top, the amount when the pointer rests on a bar.
     auto* diagramm = w<closing::Ausstellerdiagramm>("ch_aussteller");
@@ -209,11 +235,19 @@ TEST_F(Bildschirm, TagesabrechnungWieEinVerwalterSieKlickt) {
     EXPECT_EQ(druck.zielFragen, 1);
     EXPECT_TRUE(gedruckt().isEmpty());
     EXPECT_EQ(antwort.texte.size(), meldungen);
+    // The print dialog offers the receipt printer; cancelled, nothing is printed.
     druck.ziel = "btn_druck";
+    druck.druckknopf = "btn_abbrechen";
+    w<QPushButton>("btn_tagesabrechnung_w")->click();
+    EXPECT_EQ(druck.druckerAngeboten, QStringList{p.kasse->einstellungen().text("cb_drucker.Text")});
+    EXPECT_TRUE(gedruckt().isEmpty());
+    druck.druckknopf = "btn_drucken";
     w<QPushButton>("btn_tagesabrechnung_w")->click();
     neu = gedruckt();
     ASSERT_EQ(neu.size(), 1);
     EXPECT_TRUE(neu[0].contains("Nr.: 1")) << qPrintable(neu[0]);
+    // A reprint tells the same count.
+    EXPECT_TRUE(neu[0].contains("Differenz: -2,50 €")) << qPrintable(neu[0]);
     EXPECT_TRUE(neu[0].contains("Summen Verkauf: 30,00 5,00 35,00")) << qPrintable(neu[0]);
     // The period report goes to the preview.
     druck.ziel = "btn_vorschau";
@@ -231,8 +265,8 @@ TEST_F(Bildschirm, TagesabrechnungWieEinVerwalterSieKlickt) {
     w<QPushButton>("btn_neuanzeigen")->click();
     EXPECT_EQ(zeilen("gr_tagesabrechnungen"), 0);
     EXPECT_EQ(zeilen("gr_tagesabrechnung_details"), 0);
-    EXPECT_EQ(text("ed_gesamt_tagesabrechnungen"), "€ 0,00");
-    EXPECT_EQ(text("ed_gesamt_tagesabrechnung"), "€ 0,00");
+    EXPECT_EQ(text("ed_gesamt_tagesabrechnungen"), "0,00 €");
+    EXPECT_EQ(text("ed_gesamt_tagesabrechnung"), "0,00 €");
 }
 
 TEST_F(Bildschirm, ArtikeljournalFilternSortierenDruckenExportieren) {
@@ -243,8 +277,8 @@ TEST_F(Bildschirm, ArtikeljournalFilternSortierenDruckenExportieren) {
     EXPECT_EQ(w<QDateEdit>("ed_vondatumj")->date(), QDate::currentDate());
     EXPECT_EQ(w<QDateEdit>("ed_bisdatumj")->date(), QDate::currentDate().addDays(1));
     ASSERT_EQ(zeilen("gr_journal"), 3);
-    EXPECT_EQ(text("ed_gesamt_journal"), "€ 23,00");
-    EXPECT_EQ(text("ed_gesamt_mwst"), "€ 3,00");
+    EXPECT_EQ(text("ed_gesamt_journal"), "23,00 €");
+    EXPECT_EQ(text("ed_gesamt_mwst"), "3,00 €");
 
     auto* gruppe = w<QComboBox>("ed_gruppenwahl");
     EXPECT_TRUE(gruppe->currentText().startsWith("-1"));
@@ -379,7 +413,7 @@ TEST_F(Bildschirm, InformationstextFormatleisteUndUebergabeAnDieKasse) {
     EXPECT_EQ(n.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
-// "Open Reportdesigner" on the closing and journal layouts, with the shop's data as sample;
+// "Berichtsdesigner öffnen" on the closing and journal layouts, with the shop's data as sample;
 // a saved layout prints from then on.
 TEST_F(Bildschirm, DesignerOeffnetDieBerichtslayouts) {
     verkaufen({{"K", 12}, {"H", 5.5}}, kasse::Zahlknopf::Bargeld);
@@ -416,4 +450,21 @@ TEST_F(Bildschirm, DesignerOeffnetDieBerichtslayouts) {
     const QStringList neu = gedruckt();
     ASSERT_EQ(neu.size(), 1);
     EXPECT_TRUE(neu[0].contains("Alle Aussteller 17,50")) << qPrintable(neu[0]);
+}
+
+// With many exhibitors the chart keeps its names readable: the largest
+// fourteen, the rest summed up in one bar; long names shortened.
+TEST(Ausstellerdiagramm, VieleAusstellerBleibenLesbar) {
+    closing::Ausstellerdiagramm d;
+    QList<closing::Ausstellersumme> summen;
+    for (int i = 1; i <= 20; ++i)
+        summen << closing::Ausstellersumme{i, QStringLiteral("Aussteller %1 mit einem sehr langen Namen").arg(i),
+                                           basis::Menge(), basis::Geld::roh(i * 1000)};
+    d.zeigen(summen, "Umsatz");
+    const QStringList namen = d.namen();
+    ASSERT_EQ(namen.size(), 15);
+    EXPECT_EQ(namen.first(), "Aussteller 20 mit einem sehr langen Namen");
+    EXPECT_EQ(namen.last(), "übrige 6 Aussteller");
+    d.balkenBeruehrt(14, true);
+    EXPECT_EQ(d.hinweis(), "übrige 6 Aussteller: 210,00 €");
 }

@@ -99,9 +99,8 @@ TEST_F(Berichte, WiederholungEinerTagesabrechnungUndZeitraum) {
 
     const QString w = drucken(Vorlage::TagesabrechnungW, *berichte.abrechnung({1, 1, 1, erste}));
     zeilenInFolge(w, {"Tagesabrechnung", "Nr.: 1", "Datum: 14.03.2026 19:00", "Firma: Kunsthandwerk am Markt",
-                      "Verkauf nach Aussteller", "Imkerei 11,00", "Töpferei 24,00", "Summe Gesamt 35,00",
-                      "BARZAHLUNG", "KREDITKARTE", "Summen Verkauf:", "30,00 5,00 35,00",
-                      "Tagesabrechnung Gesamt:", "€ 35,00"});
+                      "Verkauf nach Aussteller", "Imkerei 11,00", "Töpferei 24,00", "Summe Gesamt 35,00", "BARZAHLUNG",
+                      "KREDITKARTE", "Summen Verkauf:", "30,00 5,00 35,00", "Tagesabrechnung Gesamt:", "35,00 €"});
     EXPECT_FALSE(w.contains("Von-Bis:"));
 
     // The period: both closings, from their kept sums; no number, no date, no exhibitors.
@@ -129,17 +128,17 @@ TEST_F(Berichte, ArtikeljournalMitUndOhneArtikelzeilen) {
     const Journal j = JournalLesen(dm, f);
     const QString voll = drucken(Vorlage::Artikeljournal, *berichte.journal(j, f, false));
     const QString d = heute.toString("dd.MM.yyyy");
-    zeilenInFolge(voll, {"Artikeljournal", "von Datum: " + d + " 00:00:00",
-                         "bis Datum: " + heute.addDays(1).toString("dd.MM.yyyy") + " 23:59:59",
-                         "Firma: Kunsthandwerk am Markt", "Abgerechnet mit MwSt % 10,00", "Ausst.: Imkerei",
-                         "Honig 2 Stk 11,00", "Summe: Imkerei 11,00", "Gesamt mit MwSt % 10,00 11,00",
-                         "Abgerechnet mit MwSt % 20,00", "Ausst.: Töpferei", "Krug 2 Stk 24,00",
-                         "Summe: Töpferei 24,00", "Gesamt mit MwSt % 20,00 24,00", "Summe Gesamt USD 35,00",
-                         "Gesamt MwSt USD 5,00"});
+    zeilenInFolge(voll,
+                  {"Artikeljournal", "von Datum: " + d + " 00:00:00",
+                   "bis Datum: " + heute.addDays(1).toString("dd.MM.yyyy") + " 23:59:59",
+                   "Firma: Kunsthandwerk am Markt", "Abgerechnet mit MwSt % 10,00", "Ausst.: Imkerei",
+                   "Honig 2 Stk 11,00", "Summe: Imkerei 11,00", "Gesamt mit MwSt % 10,00 11,00",
+                   "Abgerechnet mit MwSt % 20,00", "Ausst.: Töpferei", "Krug 2 Stk 24,00", "Summe: Töpferei 24,00",
+                   "Gesamt mit MwSt % 20,00 24,00", "Summe Gesamt 35,00 USD", "Gesamt MwSt 5,00 USD"});
 
     const QString summen = drucken(Vorlage::Artikeljournal, *berichte.journal(j, f, true));
     zeilenInFolge(summen, {"Abgerechnet mit MwSt % 10,00", "Summe: Imkerei 11,00", "Abgerechnet mit MwSt % 20,00",
-                           "Summe: Töpferei 24,00", "Summe Gesamt USD 35,00"});
+                           "Summe: Töpferei 24,00", "Summe Gesamt 35,00 USD"});
     for (const char* nicht : {"Ausst.:", "Honig", "Krug"}) EXPECT_FALSE(summen.contains(QLatin1String(nicht))) << nicht;
     EXPECT_FALSE(berichte.journal(Journal{}, f, false));
 }
@@ -159,4 +158,19 @@ TEST_F(Berichte, KaputtesLayoutDesLadensWeichtDemEingebauten) {
     const QString text = drucken(Vorlage::Tagesabrechnung, *berichte.offen(1, 1, QDateTime::currentDateTime()));
     EXPECT_TRUE(text.contains("BARZAHLUNG")) << qPrintable(text);
     EXPECT_EQ(laden.protokoll("Layout Tagesabrechnung_bonformat.json:%Zahlart%"), 1);
+}
+
+// A busy year's sums still stand apart: every column holds 9.999.999,99.
+TEST_F(Berichte, SpaltenFassenSiebenstelligeBetraege) {
+    const QDateTime zeit(QDate(2026, 5, 2), QTime(19, 0));
+    dm.haupt().ausfuehren("insert into Tagesabrechnungen (Firma, Kassa, Tagesabrechnung, TagesabrechnungNummer, "
+                          "Belege) values (1, 1, ?, 1, 1)",
+                          {zeit});
+    dm.haupt().ausfuehren("insert into TagesabrechnungSummen (Firma, Kassa, Tagesabrechnung, TagesabrechnungNummer, "
+                          "Zahlungsart, Belege, Brutto, NettoA, MwStA) values (1, 1, ?, 1, 0, 1, ?, ?, ?)",
+                          {zeit, 9999999.99, 8403361.34, 1596638.65});
+    const QString text =
+        drucken(Vorlage::TagesabrechnungW, *berichte.zeitraum(1, 1, 1, QDate(2026, 5, 1), QDate(2026, 5, 31)));
+    zeilenInFolge(text, {"BARZAHLUNG", "20,00% 8.403.361,34 1.596.638,65 9.999.999,99",
+                         "Summen Verkauf:", "8.403.361,34 1.596.638,65 9.999.999,99"});
 }

@@ -56,7 +56,7 @@ TEST(Bondruck, RegelnDesBons) {
         {"nur Kategorie B",
          {{"B", "5,50"}},
          {},
-         {"Blütenhonig 1,00 5,50", "Netto MwSt MwSt-Betrag", "5,00 10,0% 0,50", "Gesamt: € 5,50", "Beleg Nr.: 1",
+         {"Blütenhonig 1,00 5,50 B", "Netto MwSt MwSt-Betrag", "B 5,00 10,0% 0,50", "Gesamt: 5,50 €", "Beleg Nr.: 1",
           "BARZAHLUNG", "Kasse Nr.: 1"},
          {"20,0%", "10,7%", "Rabatt"}},
         {"gespeichertes Netto 0 blendet die Zeile aus",
@@ -64,24 +64,24 @@ TEST(Bondruck, RegelnDesBons) {
          [](Bonladen& b, int& n) {
              b.laden.dm().haupt().ausfuehren("update Barverkaeufe set NettoCBetrag = 0 where Barverkauf_nr = ?", {n});
          },
-         {"10,00 20,0% 2,00", "Kräutersalz 1,00 10,70", "Gesamt: € 22,70"},
+         {"A 10,00 20,0% 2,00", "Kräutersalz 1,00 10,70 C", "Gesamt: 22,70 €"},
          {"10,7%"}},
         {"ohne MwSt-Zeilen keine Spaltentitel",
          {{"A", "12"}},
          [](Bonladen& b, int& n) {
              b.laden.dm().haupt().ausfuehren("update Barverkaeufe set NettoABetrag = 0 where Barverkauf_nr = ?", {n});
          },
-         {"Gesamt: € 12,00"},
+         {"Gesamt: 12,00 €"},
          {"Netto", "MwSt"}},
         {"Rabattzeile nur mit Rabatt",
          {{"A", "10", "1", "10"}, {"B", "5,50"}},
          {},
-         {"Kaffeebecher 1,00 9,00", "Rabatt 10,00%", "Blütenhonig 1,00 5,50", "Gesamt: € 14,50"},
+         {"Kaffeebecher 1,00 9,00 A", "Rabatt 10,00%", "Blütenhonig 1,00 5,50 B", "Gesamt: 14,50 €"},
          {"Rabatt 0,00%"}},
         {"Zusatztext unter der Position",
          {{"A", "12", "2", "0", "ohne Henkel"}, {"B", "5,50", "1", "0", "   "}, {"C", "1", "1", "0", "0"}},
          {},
-         {"Kaffeebecher 2,00 24,00", "ohne Henkel", "Blütenhonig 1,00 5,50", "Kräutersalz 1,00 1,00", "0"},
+         {"Kaffeebecher 2,00 24,00 A", "ohne Henkel", "Blütenhonig 1,00 5,50 B", "Kräutersalz 1,00 1,00 C", "0"},
          {}},
         {"ohne Kunden-, Länder- und Firmenzeile",
          {{"A", "12"}},
@@ -89,27 +89,27 @@ TEST(Bondruck, RegelnDesBons) {
              for (const char* t : {"Kundenstamm", "Laender", "Firmenstamm"})
                  b.laden.dm().haupt().ausfuehren(QStringLiteral("delete from %1").arg(QLatin1String(t)));
          },
-         {"Kaffeebecher 1,00 12,00", "Gesamt: € 12,00"},
+         {"Kaffeebecher 1,00 12,00 A", "Gesamt: 12,00 €"},
          {}},
         {"Währung $ wird USD",
          {{"A", "12,50"}},
          [](Bonladen& b, int&) { b.laden.kasse().zustand().Waehrungssymbol = "$"; },
-         {"Gesamt: USD 12,50"},
+         {"Gesamt: 12,50 USD"},
          {"€", "$"}},
         {"leere Währung wird €",
          {{"A", "12,50"}},
          [](Bonladen& b, int&) { b.laden.kasse().zustand().Waehrungssymbol = ""; },
-         {"Gesamt: € 12,50"},
+         {"Gesamt: 12,50 €"},
          {}},
         {"Währung mit Punkt bleibt Text",
          {{"A", "12,50"}},
          [](Bonladen& b, int&) { b.laden.kasse().zustand().Waehrungssymbol = "Fr."; },
-         {"Gesamt: Fr. 12,50"},
+         {"Gesamt: 12,50 Fr."},
          {}},
         {"negativer Gesamtbetrag",
          {{"A", "12,50", "-1"}},
          {},
-         {"Kaffeebecher -1,00 -12,50", "Gesamt: -€ 12,50", "-10,42 20,0% -2,08"},
+         {"Kaffeebecher -1,00 -12,50 A", "Gesamt: -12,50 €", "A -10,42 20,0% -2,08"},
          {}},
         {"negative Belegnummer druckt eine leere Zeile",
          {{"A", "12"}},
@@ -117,12 +117,12 @@ TEST(Bondruck, RegelnDesBons) {
              b.laden.dm().haupt().ausfuehren("update Barverkaeufe set Barverkauf_nr = -7 where Barverkauf_nr = ?", {n});
              n = -7;
          },
-         {"BARZAHLUNG", "Gesamt: € 12,00"},
+         {"BARZAHLUNG", "Gesamt: 12,00 €"},
          {"Beleg Nr."}},
         {"gelöschter Artikel mit gespeicherter Nummer",
          {{"A", "12"}, {"B", "5,50"}},
          [](Bonladen& b, int&) { b.laden.dm().haupt().ausfuehren("delete from Artikelstamm where Artikel = 'B'"); },
-         {"Kaffeebecher 1,00 12,00", "B 1,00 5,50", "10,00 20,0% 2,00", "5,00 10,0% 0,50", "Gesamt: € 17,50"},
+         {"Kaffeebecher 1,00 12,00 A", "B 1,00 5,50 B", "A 10,00 20,0% 2,00", "B 5,00 10,0% 0,50", "Gesamt: 17,50 €"},
          {}},
         {"Satz nach dem Verkauf geändert",
          {{"A", "12"}, {"B", "5,50"}},
@@ -130,7 +130,7 @@ TEST(Bondruck, RegelnDesBons) {
              b.laden.e().setzen("ed_mwst_a.Text", "19");
              b.laden.e().setzen("ed_mwst_b.Text", "7");
          },
-         {"10,00 20,0% 2,00", "5,00 10,0% 0,50"},
+         {"A 10,00 20,0% 2,00", "B 5,00 10,0% 0,50"},
          {"19,0%", "7,0%"}},
         {"Kopfzeilen nach ihren Haken",
          {{"A", "12"}},
@@ -143,7 +143,7 @@ TEST(Bondruck, RegelnDesBons) {
              e.setzen("cb_floskel.Checked", false);
          },
          {"Zum Löwen", "Hauptstraße 1", "Tel.: Your number here", "UID ATU12345678"},
-         {"Your ZIP/Village", "Thanks for visiting us", "See you again"}},
+         {"Your ZIP/Village", "Vielen Dank für Ihren Einkauf!", "Auf Wiedersehen"}},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.fall);
@@ -278,11 +278,33 @@ TEST(Bondruck, FiskaleRegionenAusGespeichertenDaten) {
     e.setzen("cb_errorlevel.ItemIndex", 3);
     r = druck.ausgeben(a);
     const QString text = r.seiten.text(0);
-    for (const char* z : {"Transaktion: 417", "Signatur: 1033", "MEUCIQDsignatur+/=", "Start: 2024-03-05T13:07:01.000Z",
-                          "Ende: 2024-03-05T13:07:09.000Z", "S/N Kasse:", "Kassen ID: KASSE1"})
+    // Each value named as what it is; the signature last, under its label.
+    for (const char* z : {"TSE-Transaktion: 417", "Sig.-Zähler: 1033",
+                          "Signatur:\nMEUCIQDsignatur+/=", "Start: 2024-03-05T13:07:01.000Z",
+                          "Ende: 2024-03-05T13:07:09.000Z", "TSE-Seriennr.:", "Kassen ID: KASSE1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(z))) << z << "\n" << qPrintable(text);
     EXPECT_FALSE(text.contains("Sicherheitseinrichtung"));
     EXPECT_EQ(qrLesen(r.qrBild), tseText);
+    // A real signature is wrapped at a fixed width: every line but the last equally long, nothing lost.
+    const QString lang = QString(200, u'Q').replace(10, 3, "+/=");
+    QString langer = tseText;
+    langer.replace("MEUCIQDsignatur+/=", lang);
+    b.laden.dm().haupt().ausfuehren("update Barverkaeufe set JWSSignatur = ? where Barverkauf_nr = ?", {langer, n});
+    const QStringList teile = druck.ausgeben(a).seiten.text(0).section("Signatur:\n", 1).split('\n');
+    QString zusammen;
+    int zeilen = 0;
+    for (const QString& t : teile) {
+        if (zusammen.size() >= lang.size()) break;
+        zusammen += t;
+        ++zeilen;
+    }
+    EXPECT_EQ(zusammen, lang);
+    ASSERT_GE(zeilen, 3);
+    for (int i = 1; i < zeilen - 1; ++i)
+        EXPECT_EQ(teile[i].size(), teile[0].size()) << i;
+    b.laden.dm().haupt().ausfuehren("update Barverkaeufe set JWSSignatur = ? where Barverkauf_nr = ?", {tseText, n});
+    r = druck.ausgeben(a);
+
     // Errors are corrected at level H: the same text needs more modules than at L.
     e.setzen("cb_errorlevel.ItemIndex", 0);
     EXPECT_LT(druck.ausgeben(a).qrBild.width(), r.qrBild.width());
@@ -305,7 +327,7 @@ TEST(Bondruck, LayoutAusDemDatenordnerSonstEingebautMitProtokoll) {
     b.laden.e().setzen("rg_bonformat.ItemIndex", 1);
     const std::optional<report::Seiten> schmal = druck.setzen(1, 20120101, n);
     EXPECT_EQ(schmal->format.breite, 58);
-    EXPECT_TRUE(schmal->text(0).contains("Gesamt: € 12,00"));
+    EXPECT_TRUE(schmal->text(0).contains("Gesamt: 12,00 €"));
 
     // The shop's own layout file is read, one that is broken or names an unknown field falls back.
     const struct {
@@ -331,7 +353,7 @@ TEST(Bondruck, LayoutAusDemDatenordnerSonstEingebautMitProtokoll) {
         closing::Bondruck eigener(b.laden.dm(), b.laden.e(), b.laden.kasse().zustand(), b.laden.kasse().fiskal(),
                                   b.laden.kasse().drucksystem(), vorlagen, b.laden.u.datenordner());
         for (int i = 0; i < 2; ++i) // said once, not with every receipt
-            EXPECT_TRUE(eigener.setzen(1, 20120101, n)->text(0).contains("Gesamt: € 12,00"));
+            EXPECT_TRUE(eigener.setzen(1, 20120101, n)->text(0).contains("Gesamt: 12,00 €"));
         EXPECT_EQ(b.laden.protokoll(f.protokoll), 1);
         EXPECT_TRUE(vorlagen.eingebautInGebrauch(closing::Vorlage::Bon58));
     }

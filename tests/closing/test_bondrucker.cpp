@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace basis;
@@ -50,7 +51,7 @@ TEST(Bondrucker, AbschlussDrucktBonsRtfUndTickets) {
         EXPECT_TRUE(drucke[i].endsWith("_BON.pdf")) << drucke[i].toStdString();
         const QStringList zeilen = Bonladen::zeilen(Bonladen::pdfText(drucke[i]));
         EXPECT_TRUE(zeilen.contains("Beleg Nr.: 1"));
-        EXPECT_TRUE(zeilen.contains("Gesamt: € 40,00"));
+        EXPECT_TRUE(zeilen.contains("Gesamt: 40,00 €"));
     }
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
@@ -139,4 +140,32 @@ TEST(Bondrucker, FehlenderDruckerWirdBeimStartEinmalGesagt) {
     // The printer that is there clears the notice.
     b.laden.e().setzen("cb_drucker.Text", "PDF");
     EXPECT_TRUE(k.druckerhinweis().isEmpty());
+}
+
+// A cash receipt says what was handed over and what came back; every line
+// carries the letter of its VAT band, as the VAT lines name the rates.
+TEST(Bondrucker, BarbonZeigtGegebenRueckgeldUndSteuerbuchstaben) {
+    Bonladen b;
+    erfassen(b, "A", "12");
+    erfassen(b, "B", "5,50");
+    b.laden.kasse().verkauf().Zahlentaste("20");
+    b.laden.kasse().verkauf().Zahlentaste("5");
+    b.laden.kasse().abschliessen(Zahlknopf::Bargeld);
+    QStringList drucke = b.neueDrucke();
+    ASSERT_EQ(drucke.size(), 1);
+    QStringList zeilen = Bonladen::zeilen(Bonladen::pdfText(drucke[0]));
+    const QString text = zeilen.join('\n');
+    for (const char* z : {"Gegeben: 25,00 €", "Rückgeld: 7,50 €", "Gesamt: 17,50 €"})
+        EXPECT_TRUE(zeilen.contains(QString::fromUtf8(z))) << z << "\n" << qPrintable(text);
+    EXPECT_TRUE(text.contains(QRegularExpression("\\n\\S.* 12,00 A\\n"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QRegularExpression("\\n\\S.* 5,50 B\\n"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QRegularExpression("\\nA 10,00 20,0% 2,00\\n"))) << qPrintable(text);
+
+    // A card sale and a reprint know nothing of cash handed over.
+    erfassen(b, "A", "12");
+    const int karte = b.laden.kasse().abschliessen(Zahlknopf::Kreditkarte).nummer;
+    drucke = b.neueDrucke();
+    ASSERT_EQ(drucke.size(), 1);
+    EXPECT_FALSE(Bonladen::pdfText(drucke[0]).contains("Gegeben")) << karte;
+    EXPECT_FALSE(b.bonZeilen(1).join('\n').contains("Gegeben"));
 }

@@ -132,7 +132,8 @@ TEST_F(DruckerSeiteTest, DesignerOeffnetDasGewaehlteLayoutUndGespeichertGiltSofo
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->datei().endsWith("/Reports/EpsonBon58.json")) << qPrintable(d->datei());
     EXPECT_TRUE(d->fehler().isEmpty()) << qPrintable(d->fehler());
-    EXPECT_TRUE(d->vorschau().text(0).contains("Beispielartikel")) << qPrintable(d->vorschau().text(0));
+    // The sample sale is shown; on 58 mm a long name wraps inside its column.
+    EXPECT_TRUE(d->vorschau().text(0).contains("Beispielartik")) << qPrintable(d->vorschau().text(0));
 
     // Saved: the receipts of this run use it.
     d->setText(d->text().replace("\"Gesamt:\"", "\"Summe:\""));
@@ -146,7 +147,7 @@ TEST_F(DruckerSeiteTest, DesignerOeffnetDasGewaehlteLayoutUndGespeichertGiltSofo
     p.kasse->verkauf().ArtikelHinzufuegen(a);
     const int n = p.kasse->abschliessen(kasse::Zahlknopf::Speichern).nummer;
     const QString text = p.kasse->bondruck().setzen(1, 20120101, n)->text(0);
-    EXPECT_TRUE(text.contains("Summe: € 12,00")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("Summe: 12,00 €")) << qPrintable(text);
     seite->designer()->close();
 }
 

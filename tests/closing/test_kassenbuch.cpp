@@ -164,3 +164,63 @@ TEST_F(KassenbuchTest, GegenbuchungNimmtEineHandbuchungZurueck) {
     }
     EXPECT_EQ(laden.wert("select count(*) from Kassenbuch where Vorgang = 'Privateinlage'").toInt(), 2);
 }
+
+// A credit note is paid out of the drawer: the cash goes down by it.
+TEST_F(KassenbuchTest, GutschriftSenktDenBargeldbestand) {
+    verkaufen(Zahlknopf::Bargeld); // 17,50 in
+    laden.erfassen("A", "12");
+    laden.kasse().abschliessen(Zahlknopf::Gutschrift); // 12,00 out
+    EXPECT_EQ(kb.stand(1, heute, heute).stand(), G("5,50"));
+    EXPECT_EQ(kb.eintraege(1, heute, heute, true).size(), 3);
+    EXPECT_EQ(Kassenbuch::bestand(laden.dm(), 1), G("5,50"));
+}
+
+// Counting the drawer before the closing: the difference is a cash-book entry
+// of its own, the closing keeps what was expected and what was counted, and
+// the next balance starts from the count.
+TEST_F(KassenbuchTest, KassenzaehlungBuchtDieDifferenzUndDieAbrechnungBehaeltSie) {
+    Protokoll p;
+    kb.protokollSetzen(&p);
+    kb.einlage("1", "Anfangsbestand", G("100"), P("0"));
+    verkaufen(Zahlknopf::Bargeld); // expected now: 117,50
+    EXPECT_EQ(kb.stand(1, heute, heute).stand(), G("117,50"));
+    EXPECT_THROW(laden.kasse().kasseAbrechnen(QDateTime::currentDateTime(), G("-1")), Fehler);
+
+    const auto l = laden.kasse().kasseAbrechnen(QDateTime::currentDateTime(), G("115"));
+    ASSERT_TRUE(l.abgerechnet) << qPrintable(l.fehler);
+    // Counted 2,50 less: a withdrawal "Differenz Soll/Ist", logged like any entry.
+    const auto d = laden.dm().haupt().ersteZeile(
+        "select AusgabenBrutto, Belegnummer, Sonstiges3 from Kassenbuch where Vorgang = 'Differenz Soll/Ist'");
+    ASSERT_TRUE(d);
+    EXPECT_DOUBLE_EQ((*d)[0].toDouble(), 2.5);
+    EXPECT_EQ((*d)[1].toString(), "Kassenzählung Nr. 1");
+    EXPECT_EQ((*d)[2].toString(), "1");
+    EXPECT_EQ(p.buchungen.last(), (std::pair<Geld, Prozent>{G("-2,50"), P("0")}));
+    Tagesabrechnung t(laden.dm(), laden.e());
+    const Abrechnungskopf kopf{1, 1, l.ergebnis.nummer, l.ergebnis.zeit};
+    const Tagesabrechnung::Bargeld b = t.bargeld(kopf);
+    EXPECT_EQ(b.soll, G("117,50"));
+    EXPECT_EQ(b.gezaehlt, G("115"));
+    // The difference belongs to this closing, deposits and withdrawals apart.
+    const Kassenbuch::Bewegungen bew = kb.bewegungen(1, l.ergebnis.nummer);
+    EXPECT_EQ(bew.einlagen, G("100"));
+    EXPECT_EQ(bew.entnahmen, G("0"));
+    EXPECT_EQ(bew.differenz, G("-2,50"));
+
+    // After the closing the balance runs on from the count, and equals the whole cash book.
+    verkaufen(Zahlknopf::Bargeld);
+    EXPECT_EQ(Kassenbuch::bestand(laden.dm(), 1), G("132,50"));
+    EXPECT_EQ(kb.stand(1, heute, heute).stand(), G("132,50"));
+    // A count that agrees books nothing, but is kept.
+    const int eintraege = int(kb.eintraege(1, heute, heute, false).size());
+    const auto l2 = laden.kasse().kasseAbrechnen(QDateTime::currentDateTime(), G("132,50"));
+    ASSERT_TRUE(l2.abgerechnet);
+    EXPECT_EQ(kb.eintraege(1, heute, heute, false).size(), eintraege);
+    EXPECT_EQ(t.bargeld({1, 1, l2.ergebnis.nummer, l2.ergebnis.zeit}).gezaehlt, G("132,50"));
+    // A closing without a count keeps what was expected.
+    verkaufen(Zahlknopf::Bargeld);
+    const auto l3 = laden.kasse().kasseAbrechnen(QDateTime::currentDateTime());
+    const Tagesabrechnung::Bargeld b3 = t.bargeld({1, 1, l3.ergebnis.nummer, l3.ergebnis.zeit});
+    EXPECT_EQ(b3.soll, G("150"));
+    EXPECT_FALSE(b3.gezaehlt);
+}

@@ -233,7 +233,7 @@ TEST_F(KassenbuchBildschirm, BonStornoUndZahlungsartAendern) {
             }
         ADD_FAILURE() << "BON " << nummer << " nicht in der Liste";
     };
-    EXPECT_EQ(feld("ed_gesamt_heute"), "€ 12,50");
+    EXPECT_EQ(feld("ed_gesamt_heute"), "12,50 €");
     waehlen(bon);
     antwort.antwortJa = true;
     klick("btn_storno_bon_heute");
@@ -242,7 +242,7 @@ TEST_F(KassenbuchBildschirm, BonStornoUndZahlungsartAendern) {
     EXPECT_TRUE(f.get()->isEnabled());
     // The list and its total follow at once.
     EXPECT_EQ(liste->model()->rowCount(), 2);
-    EXPECT_EQ(feld("ed_gesamt_heute"), "€ 0,00");
+    EXPECT_EQ(feld("ed_gesamt_heute"), "0,00 €");
 
     // A second time: said before the question, nothing stored.
     waehlen(bon);

@@ -287,9 +287,12 @@ TEST_F(StornoTest, ZahlungsartwechselBarKarteBar) {
     }
 
     // Also with the cash book switched off meanwhile, its entries follow the receipt.
+    // A credit note is settled in cash: it stays in the drawer's balance.
     laden.e().setzen("sw_kassenbuch.StateOn", false);
-    z.aendern(1, 20120101, bon, 5);
+    z.aendern(1, 20120101, bon, 1);
     EXPECT_EQ(kb().stand(1, heute, heute).stand(), G("100"));
+    z.aendern(1, 20120101, bon, 5);
+    EXPECT_EQ(kb().stand(1, heute, heute).stand(), G("112,50"));
 
     // Refused without a change: an unknown type, a closed receipt.
     EXPECT_THROW(z.aendern(1, 20120101, bon, 6), Fehler);

@@ -264,8 +264,10 @@ TEST(Schema, ErweiternLegtEinstellungsspaltenUndArchivAnUndIstWiederholbar) {
     EXPECT_EQ(vorher.RKSV, 0);
     dm.KassenIDSpeichern("KASSE9"); // no column yet: must not fail
 
+    // The update already made the archive (receipt numbers read it); the button adds the settings columns.
     dm.SchemaAktualisieren();
-    EXPECT_EQ(dm.SchemaErweitern().size(), 3);
+    EXPECT_TRUE(dm.haupt().tabelleVorhanden("BarverkaeufeVerschieben"));
+    EXPECT_EQ(dm.SchemaErweitern().size(), 2);
     EXPECT_TRUE(spalten(dm, "Einstellungen").contains("RKSV"));
     EXPECT_EQ(spalten(dm, "Barverkaeufe"), spalten(dm, "BarverkaeufeVerschieben"));
     dm.haupt().ausfuehren("insert into BarverkaeufeVerschieben select * from Barverkaeufe");

@@ -314,7 +314,7 @@ TEST_F(Etiketten, EtikettenbogenZurueckgelesen) {
     for (const QString& n : namen)
         EXPECT_TRUE(text.contains(n)) << n.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression("Gruppe:\\s+3\\s+Imkerei Sonnenhang")));
-    EXPECT_TRUE(text.contains("€ 7,90"));
+    EXPECT_TRUE(text.contains("7,90 €"));
 
     // The sheet for review, as the printer gets it.
     const QString ziel = QStringLiteral(ORVENPOS_BIN_DIR "/../screenshots");

@@ -88,9 +88,9 @@ struct Theke : ::testing::Test {
         for (int i = 0; i < 10; ++i)
             scannen(kGross);
         tippen("9999999,99", "btn_bar");
-        ASSERT_EQ(text("ed_gesamtbetrag"), "€ 9.999.999,90");
-        ASSERT_EQ(text("ed_baranzeige"), "€ 9.999.999,99");
-        ASSERT_EQ(text("ed_wechselgeld"), "€ 0,09");
+        ASSERT_EQ(text("ed_gesamtbetrag"), "9.999.999,90 €");
+        ASSERT_EQ(text("ed_baranzeige"), "9.999.999,99 €");
+        ASSERT_EQ(text("ed_wechselgeld"), "0,09 €");
     }
     // What a screen reader says for the widget.
     static QString vorgelesen(QWidget* x) {
@@ -147,7 +147,7 @@ TEST_F(Theke, BetraegeGanzSichtbarUndSchriftenWachsenMitDemFenster) {
         klick("btn_bargeld");
         for (const char* feld : {"ed_mwsta", "ed_gesamtbetrag"})
             ganzSichtbar(w<QLineEdit>(feld), qPrintable(wo));
-        EXPECT_EQ(text("ed_mwsta"), "€ 1.596.638,64"); // 19 % in 9.999.999,90
+        EXPECT_EQ(text("ed_mwsta"), "1.596.638,64 €"); // 19 % in 9.999.999,90
         for (const char* name : mitwachsend) {
             const int h = w(name)->fontMetrics().height();
             if (g.breite == 1024)
@@ -191,14 +191,13 @@ TEST_F(Theke, RueckgeldBleibtNachDerBarzahlungStehenBisZurNaechstenPosition) {
     starten();
     scannen(kHonig);
     klick("b3"); // 50 €
-    EXPECT_EQ(text("ed_wechselgeld"), "€ 42,10");
+    EXPECT_EQ(text("ed_wechselgeld"), "42,10 €");
     auto* status = w<QLabel>("lbl_letzterverkauf");
     EXPECT_FALSE(status->isVisible());
     klick("btn_bargeld");
-    EXPECT_EQ(text("ed_wechselgeld"), "€ 0,00");
+    EXPECT_EQ(text("ed_wechselgeld"), "0,00 €");
     EXPECT_TRUE(status->isVisible());
-    EXPECT_EQ(status->text(),
-              "Letzter Verkauf: BON Nr. 1  –  Summe € 7,90  –  Gegeben € 50,00  –  Rückgeld € 42,10");
+    EXPECT_EQ(status->text(), "Letzter Verkauf: BON Nr. 1  –  Summe 7,90 €  –  Gegeben 50,00 €  –  Rückgeld 42,10 €");
     klick("btn_neuerbarverkauf"); // clearing the screen does not hide it
     EXPECT_TRUE(status->isVisible());
     scannen(kHonig);

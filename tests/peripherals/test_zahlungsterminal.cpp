@@ -161,7 +161,7 @@ TEST_F(Kartenzahlung, AbgelehntMeldetProtokolliertUndSpeichertNichts) {
 TEST_F(Kartenzahlung, TreiberNichtInstalliert) {
     laden.erfassen("A", "12,50");
     const QString text = Zahlungsterminal::nichtInstalliert();
-    EXPECT_TRUE(text.startsWith("orvenpos-zvt ist nicht installiert.Bitte im Internet Explorer über \""));
+    EXPECT_TRUE(text.startsWith("orvenpos-zvt ist nicht installiert. Bitte mit \""));
     EXPECT_TRUE(text.endsWith("/orvenpos-zvt --installieren\" installieren!"));
     EXPECT_EQ(laden.kasse().zahlungsterminal().konfigurationPruefen(), text);
     EXPECT_EQ(scheitert<AbschlussZurueckgesetzt>(Zahlknopf::Kreditkarte), Tfrm_strings::text("sm_13") + text);

@@ -73,7 +73,7 @@ struct Kassenbildschirm : ::testing::Test {
 
 TEST_F(Kassenbildschirm, KassiererTipptArtikelMengeRabattUndBargeld) {
     starten();
-    EXPECT_EQ(text("ed_gesamtbetrag"), "€ 0,00");
+    EXPECT_EQ(text("ed_gesamtbetrag"), "0,00 €");
     EXPECT_EQ(static_cast<QLabel*>(w("l_bar_artikel"))->text(), "Favoriten");
     EXPECT_EQ(knopftext("bg_1"), "Töpferei Huber");
 
@@ -84,7 +84,7 @@ TEST_F(Kassenbildschirm, KassiererTipptArtikelMengeRabattUndBargeld) {
     klick("b_3"); // Müslischale 12.50
     ASSERT_EQ(positionen().size(), 2);
     EXPECT_EQ(lokaleZeilen(), 2);
-    EXPECT_EQ(text("ed_gesamtbetrag"), "€ 27,40");
+    EXPECT_EQ(text("ed_gesamtbetrag"), "27,40 €");
 
     // Quantity 2 on the selected (last) position, then 10 % on it.
     klick("btn_2");
@@ -97,20 +97,20 @@ TEST_F(Kassenbildschirm, KassiererTipptArtikelMengeRabattUndBargeld) {
     klick("btn_rabatt");
     EXPECT_EQ(positionen().at(1).rabatt, P("10"));
     EXPECT_EQ(positionen().at(0).rabatt, P("0"));
-    EXPECT_EQ(text("ed_gesamtbetrag"), "€ 37,40"); // 14.90 + 2 × 12.50 × 0.9
+    EXPECT_EQ(text("ed_gesamtbetrag"), "37,40 €"); // 14.90 + 2 × 12.50 × 0.9
 
     // Select the first row in the grid and delete it.
     auto* grid = static_cast<QTableView*>(w("gr_barverkauf"));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
     klick("btn_loeschen");
     EXPECT_EQ(positionen().size(), 1);
-    EXPECT_EQ(text("ed_gesamtbetrag"), "€ 22,50");
+    EXPECT_EQ(text("ed_gesamtbetrag"), "22,50 €");
 
     klick("b3"); // 50 €
-    EXPECT_EQ(text("ed_baranzeige"), "€ 50,00");
-    EXPECT_EQ(text("ed_wechselgeld"), "€ 27,50");
+    EXPECT_EQ(text("ed_baranzeige"), "50,00 €");
+    EXPECT_EQ(text("ed_wechselgeld"), "27,50 €");
     klick("b8"); // 1 €
-    EXPECT_EQ(text("ed_wechselgeld"), "€ 28,50");
+    EXPECT_EQ(text("ed_wechselgeld"), "28,50 €");
 }
 
 TEST_F(Kassenbildschirm, ScannerMitF4UndUnbekannterCode) {
@@ -118,7 +118,7 @@ TEST_F(Kassenbildschirm, ScannerMitF4UndUnbekannterCode) {
     scannen(Ean13("400000300001")); // Blütenhonig 500 g
     ASSERT_EQ(positionen().size(), 1);
     EXPECT_EQ(positionen().at(0).artikelName, "Blütenhonig 500 g");
-    EXPECT_EQ(text("ed_gesamtbetrag"), "€ 7,90");
+    EXPECT_EQ(text("ed_gesamtbetrag"), "7,90 €");
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "ed_barcode");
 
     scannen("4000000000000");
@@ -127,7 +127,7 @@ TEST_F(Kassenbildschirm, ScannerMitF4UndUnbekannterCode) {
 
     scannen(Ean13("400000300001"));
     EXPECT_EQ(positionen().size(), 2);
-    EXPECT_EQ(text("ed_gesamtbetrag"), "€ 15,80");
+    EXPECT_EQ(text("ed_gesamtbetrag"), "15,80 €");
 }
 
 TEST_F(Kassenbildschirm, AbbrechenFragtNachUndNeuerVerkaufLeert) {
@@ -148,23 +148,27 @@ TEST_F(Kassenbildschirm, AbbrechenFragtNachUndNeuerVerkaufLeert) {
     klick("b0"); // 500 €
     klick("btn_neuerbarverkauf");
     EXPECT_TRUE(positionen().isEmpty());
-    EXPECT_EQ(text("ed_baranzeige"), "€ 0,00");
-    EXPECT_EQ(text("ed_gesamtbetrag"), "€ 0,00");
+    EXPECT_EQ(text("ed_baranzeige"), "0,00 €");
+    EXPECT_EQ(text("ed_gesamtbetrag"), "0,00 €");
 }
 
 TEST_F(Kassenbildschirm, ZahlenknoepfeAusDenEinstellungen) {
     starten([](Einstellungen& e) {
         e.setzen("rg_banknoten.ItemIndex", 2);
-        e.setzen("bz_8.Text", "0.5"); // a point on a decimal-comma register
+        e.setzen("bz_8.Text", "0.5"); // a point reads as the decimal separator, as a comma does
+        e.setzen("bz_7.Text", "5 Euro");
     });
     EXPECT_TRUE(w("pnl_rueckgeldzahlen")->isVisible());
     EXPECT_FALSE(w("pnl_euro")->isVisible());
     EXPECT_EQ(knopftext("bz1"), "1000");
     klick("bz9"); // 0,1
-    EXPECT_EQ(text("ed_baranzeige"), "€ 0,10");
+    EXPECT_EQ(text("ed_baranzeige"), "0,10 €");
     klick("bz8");
+    EXPECT_EQ(text("ed_baranzeige"), "0,60 €");
+    klick("bz7");
+    ASSERT_FALSE(antwort.texte.isEmpty());
     EXPECT_TRUE(antwort.texte.last().startsWith("Falsches Zahlenformat auf Schaltfläche!"));
-    EXPECT_EQ(text("ed_baranzeige"), "€ 0,10");
+    EXPECT_EQ(text("ed_baranzeige"), "0,60 €");
 }
 
 TEST_F(Kassenbildschirm, PositionenEinesFrueherenLaufsWerdenBeimStartGeloescht) {
@@ -184,7 +188,7 @@ TEST_F(Kassenbildschirm, BarzahlungSpeichertUndFehlerLassenDiePositionen) {
     klick("b3"); // 50 € given
     klick("btn_bargeld");
     EXPECT_TRUE(positionen().isEmpty());
-    EXPECT_EQ(text("ed_gesamtbetrag"), "€ 0,00");
+    EXPECT_EQ(text("ed_gesamtbetrag"), "0,00 €");
     EXPECT_TRUE(w("ts_barverkauf")->isEnabled());
     QSqlQuery q(f.kasse->datenbank().haupt().db());
     ASSERT_TRUE(q.exec("select count(*), min(Barverkauf_nr), max(BarBetrag), min(Zahlungsart) from Barverkaeufe"));

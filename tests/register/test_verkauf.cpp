@@ -204,9 +204,9 @@ TEST_F(VerkaufTest, BargeldUndRueckgeld) {
     EXPECT_EQ(v->baranzeige(), G("12,50"));
     EXPECT_EQ(v->wechselgeld(), G("0"));
 
-    EXPECT_THROW(v->Zahlentaste("0.5"), Fehler);
+    EXPECT_THROW(v->Zahlentaste("0,5x"), Fehler);
     EXPECT_EQ(v->baranzeige(), G("12,50"));
-    v->Zahlentaste("0,5");
+    v->Zahlentaste("0.5"); // a caption with a point means the same as with a comma
     v->Zahlentaste("10");
     EXPECT_EQ(v->baranzeige(), G("23"));
     EXPECT_EQ(v->wechselgeld(), G("5,70"));

@@ -616,12 +616,12 @@ QStringList Betrieb::btn_tse_exportClick() {
         m_dm.protokoll(text);
         throw Fehler(text);
     }
-    QStringList meldungen{QStringLiteral("Die Datei Export_DatumZeit.tar finden Sie im Ordner: ") + ordner};
+    QStringList meldungen{QStringLiteral("Die Datei %1 finden Sie im Ordner: %2")
+                              .arg(QFileInfo(r.datei).fileName(), QDir::toNativeSeparators(ordner))};
     if (m_e.an(QStringLiteral("cb_tse_leeren.Checked"))) {
         const int rc = m_geraet->DeleteStoredData();
         if (rc != 0) {
-            meldungen << QStringLiteral("Löschung der TSE-Daten fehlgeschalgen! Fehler:") +
-                             QString::number(rc);
+            meldungen << QStringLiteral("Löschung der TSE-Daten fehlgeschlagen! Fehler:") + QString::number(rc);
             m_dm.protokoll(meldungen.last());
         }
     }

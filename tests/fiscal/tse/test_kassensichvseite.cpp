@@ -83,9 +83,10 @@ TEST_F(KassenSichVSeiteTest, GuterStartZeigtGeraetUndSperrtDieEinstellungen) {
         EXPECT_FALSE(w(name)->isHidden()) << name;
 
     QTest::mouseClick(w("btn_tse_export"), Qt::LeftButton);
+    const QStringList tars = QDir(geraet.pfad("export")).entryList({"Export_*.tar"});
+    ASSERT_EQ(tars.size(), 1);
     EXPECT_EQ(antwort.texte,
-              QStringList{"Die Datei Export_DatumZeit.tar finden Sie im Ordner: " + geraet.pfad("export")});
-    EXPECT_EQ(QDir(geraet.pfad("export")).entryList({"Export_*.tar"}).size(), 1);
+              QStringList{"Die Datei " + tars.first() + " finden Sie im Ordner: " + geraet.pfad("export")});
 }
 
 TEST_F(KassenSichVSeiteTest, FehlstartBleibtBedienbarUndTseInitialisierenHoltNach) {

@@ -79,13 +79,13 @@ struct TseBetriebTest : ::testing::Test {
     QString exportieren() {
         const QStringList vorher = QDir(geraet.pfad("export")).entryList({"*.tar"});
         const QStringList meldungen = tse().btn_tse_exportClick();
-        EXPECT_EQ(meldungen.value(0),
-                  "Die Datei Export_DatumZeit.tar finden Sie im Ordner: " + geraet.pfad("export"));
         QStringList neu = QDir(geraet.pfad("export")).entryList({"*.tar"});
         for (const QString& n : vorher)
             neu.removeAll(n);
         EXPECT_EQ(neu.size(), 1);
         if (neu.isEmpty()) return {};
+        // The message names the file written.
+        EXPECT_EQ(meldungen.value(0), "Die Datei " + neu.first() + " finden Sie im Ordner: " + geraet.pfad("export"));
         EXPECT_TRUE(QRegularExpression("^Export_\\d{12}(_\\d+)?\\.tar$").match(neu.first()).hasMatch())
             << qPrintable(neu.first());
         return auspacken(QDir(geraet.pfad("export")).filePath(neu.first()));
