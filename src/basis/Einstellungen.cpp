@@ -44,8 +44,10 @@ QList<E> aufbauen() {
     s("ed_anzahl_bons.Value", 1);
     s("ed_biszeit.Time", QTime(23, 59, 59));
     s("ed_vonzeit.Time", QTime(0, 0, 0));
-    for (int i = 1; i <= 10; ++i) g(QStringLiteral("ed_e%1.Value").arg(i), 0.0);
-    for (int i = 1; i <= 10; ++i) g(QStringLiteral("ed_ei%1.Value").arg(i), 0.0);
+    for (int i = 1; i <= 10; ++i)
+        g(QStringLiteral("ed_e%1.Value").arg(i), 0.0);
+    for (int i = 1; i <= 10; ++i)
+        g(QStringLiteral("ed_ei%1.Value").arg(i), 0.0);
     s("cb_glancetronkundendisplayverwenden.Checked", false);
     s("cb_glancetroncomport.ItemIndex", 0);
     s("cb_epsonanglancetron.Checked", false);
@@ -56,7 +58,8 @@ QList<E> aufbauen() {
     s("cb_bondrucktagesabrechnungen.Checked", true);
     s("sw_scanner.StateOn", false);
     const char* bz[] = {"1000", "100", "50", "20", "10", "5", "1", "0,5", "0,1"};
-    for (int i = 1; i <= 9; ++i) g(QStringLiteral("bz_%1.Text").arg(i), QString::fromLatin1(bz[i - 1]));
+    for (int i = 1; i <= 9; ++i)
+        g(QStringLiteral("bz_%1.Text").arg(i), QString::fromLatin1(bz[i - 1]));
     s("rg_sprache.ItemIndex", 0);
     s("ed_waehrung.Text", QStringLiteral("€"));
     s("ed_netzlaufwerkordner.Text", leer);
@@ -78,7 +81,8 @@ QList<E> aufbauen() {
     s("cb_rtfbonerzeugen.Checked", false);
     s("cb_ticketdruck.Checked", false);
     const char* esc[] = {"112", "0", "55", "255"};
-    for (int i = 1; i <= 4; ++i) g(QStringLiteral("ed_esc%1.Text").arg(i), QString::fromLatin1(esc[i - 1]));
+    for (int i = 1; i <= 4; ++i)
+        g(QStringLiteral("ed_esc%1.Text").arg(i), QString::fromLatin1(esc[i - 1]));
     s("cb_kassaoeffnen_bankomat.Checked", false);
     s("cb_kassaoeffnen_bargeld.Checked", false);
     s("cb_kassaoeffnen_kreditkarte.Checked", false);
@@ -96,9 +100,8 @@ QList<E> aufbauen() {
     s("sw_kassenbuch.StateOn", true);
     s("sw_kassenbuch.Enabled", false);
     // Plain words for the cashier; the exports map them to the business cases they stand for.
-    s("me_vorgangeinlagen.Lines",
-      QStringList{"Anfangsbestand", "Privateinlage", "Einzahlung", "Differenz Soll/Ist", "Trinkgeld Arbeitgeber",
-                  "Trinkgeld Arbeitnehmer"});
+    s("me_vorgangeinlagen.Lines", QStringList{"Anfangsbestand", "Privateinlage", "Einzahlung", "Differenz Soll/Ist",
+                                              "Trinkgeld Arbeitgeber", "Trinkgeld Arbeitnehmer"});
     s("me_vorgangentnahmen.Lines",
       QStringList{"Privatentnahme", "Geldtransit", "Lohnzahlung", "Auszahlung", "Differenz Soll/Ist"});
     s("cb_barverkaeufe.Checked", true);
@@ -216,11 +219,16 @@ const QString kGruppe = QStringLiteral("Tfrm_barverkauf");
 
 Prozent TMwStSaetze::satz(int kategorie) const {
     switch (kategorie) {
-    case 1: return A;
-    case 2: return B;
-    case 3: return C;
-    case 4: return D;
-    default: return {};
+    case 1:
+        return A;
+    case 2:
+        return B;
+    case 3:
+        return C;
+    case 4:
+        return D;
+    default:
+        return {};
     }
 }
 
@@ -230,7 +238,8 @@ const QList<Einstellungen::Eintrag>& Einstellungen::eintraege() {
 }
 
 Einstellungen::Einstellungen(const QString& iniDatei, QObject* parent) : QObject(parent), m_datei(iniDatei) {
-    for (const Eintrag& e : eintraege()) m_werte.insert(e.schluessel, e.standard);
+    for (const Eintrag& e : eintraege())
+        m_werte.insert(e.schluessel, e.standard);
 }
 
 void Einstellungen::laden() {
@@ -243,7 +252,7 @@ void Einstellungen::laden() {
     }
     // Printer choices never stay empty.
     const std::pair<const char*, const char*> drucker[] = {
-        {"cb_drucker.Text", "Default"}, {"cb_papier.Text", "Custom"},    {"cb_zufuhr.Text", "Default"},
+        {"cb_drucker.Text", "Default"},    {"cb_papier.Text", "Custom"},    {"cb_zufuhr.Text", "Default"},
         {"cb_drucker_kd.Text", "Default"}, {"cb_papier_kd.Text", "Custom"}, {"cb_zufuhr_kd.Text", "Default"}};
     for (const auto& [k, v] : drucker)
         if (text(QLatin1String(k)).isEmpty()) setzen(QLatin1String(k), QLatin1String(v));

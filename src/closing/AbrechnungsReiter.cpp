@@ -23,9 +23,9 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,7 +62,8 @@ QTableView* liste(QAbstractItemModel* modell, const char* name, QWidget* eltern)
 void spaltenbreiten(QTableView* t, int spalten) {
     QHeaderView* h = t->horizontalHeader();
     h->setResizeContentsPrecision(20);
-    for (int i = 0; i < spalten; ++i) h->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    for (int i = 0; i < spalten; ++i)
+        h->setSectionResizeMode(i, QHeaderView::ResizeToContents);
 }
 
 QLineEdit* betragsfeld(const char* name, QWidget* eltern) {
@@ -79,7 +80,9 @@ QPushButton* knopf(const char* name, const QString& text, QWidget* eltern) {
     return b;
 }
 
-QString datum(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+QString datum(const QDate& d) {
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
 
 // A chart of two hundred bars says nothing: the largest, the rest in one.
 QList<Ausstellersumme> groesste(QList<Ausstellersumme> l, int anzahl) {
@@ -90,7 +93,8 @@ QList<Ausstellersumme> groesste(QList<Ausstellersumme> l, int anzahl) {
     rest.Artikelgruppe = -2;
     const int uebrige = int(l.size()) - (anzahl - 1);
     rest.Name_AG = QStringLiteral("übrige %1 Aussteller").arg(uebrige);
-    for (int i = anzahl - 1; i < l.size(); ++i) rest.Menge += l[i].Menge, rest.Betrag += l[i].Betrag;
+    for (int i = anzahl - 1; i < l.size(); ++i)
+        rest.Menge += l[i].Menge, rest.Betrag += l[i].Betrag;
     l = l.mid(0, anzahl - 1);
     l << rest;
     return l;
@@ -101,7 +105,8 @@ QList<Ausstellersumme> groesste(QList<Ausstellersumme> l, int anzahl) {
 AbrechnungsReiter::AbrechnungsReiter(shell::Kasse& k, QWidget* eltern)
     : shell::Reiter(QStringLiteral("ts_tagesabrechnung"), QStringLiteral("Tagesabrechnungen"), true, eltern),
       m_kasse(k), m_tagesbons(new Bonlistenmodell("gr_tagesbons", this)),
-      m_details(new Bonlistenmodell("gr_tagesabrechnung_details", this)), m_abrechnungen(new Abrechnungslistenmodell(this)) {
+      m_details(new Bonlistenmodell("gr_tagesabrechnung_details", this)),
+      m_abrechnungen(new Abrechnungslistenmodell(this)) {
     m_basisPunkte = font().pointSizeF() > 0 ? font().pointSizeF() : 9.0;
     auto* haupt = new QHBoxLayout(this);
     haupt->setContentsMargins(4, 4, 4, 4);
@@ -118,7 +123,8 @@ AbrechnungsReiter::AbrechnungsReiter(shell::Kasse& k, QWidget* eltern)
 
 QVBoxLayout* AbrechnungsReiter::bonliste(QGroupBox* gruppe, Bonlistenmodell* modell, const char* listenname,
                                          QTableView*& grid, const char* gesamtname, QLineEdit*& gesamt,
-                                         const char* knopfname, std::optional<Bonzeile> (AbrechnungsReiter::*bon)() const) {
+                                         const char* knopfname,
+                                         std::optional<Bonzeile> (AbrechnungsReiter::*bon)() const) {
     auto* g = new QVBoxLayout(gruppe);
     grid = liste(modell, listenname, gruppe);
     spaltenbreiten(grid, 3);
@@ -147,8 +153,8 @@ QWidget* AbrechnungsReiter::heuteBereich() {
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     auto* gruppe = new QGroupBox(QStringLiteral("BON's heute "), w);
-    QVBoxLayout* g = bonliste(gruppe, m_tagesbons, "gr_tagesbons", m_grTagesbons, "ed_gesamt_heute", m_gesamtHeute, "heute",
-                              &AbrechnungsReiter::aktuellerTagesbon);
+    QVBoxLayout* g = bonliste(gruppe, m_tagesbons, "gr_tagesbons", m_grTagesbons, "ed_gesamt_heute", m_gesamtHeute,
+                              "heute", &AbrechnungsReiter::aktuellerTagesbon);
     m_heuteKnoepfe = new QHBoxLayout;
     g->addLayout(m_heuteKnoepfe);
     // The selected open receipt: cancelled by a counter-receipt, or given another payment type.
@@ -233,7 +239,9 @@ QWidget* AbrechnungsReiter::abrechnungsBereich() {
     // The tax office's export of the closings shown ("FA" in the Austrian mode, "DEP Export").
     g->addWidget(new exporte::DepKnoepfe(
         m_kasse,
-        [this] { return std::optional<exporte::Listenzeitraum>(exporte::Listenzeitraum{m_von->date(), m_bis->date()}); },
+        [this] {
+            return std::optional<exporte::Listenzeitraum>(exporte::Listenzeitraum{m_von->date(), m_bis->date()});
+        },
         gruppe));
     return gruppe;
 }
@@ -252,9 +260,10 @@ QWidget* AbrechnungsReiter::detailBereich() {
     l->addWidget(gruppe, 3);
 
     m_diagramm = new Ausstellerdiagramm(w);
-    m_diagrammZeitraum = benannt(new QCheckBox(QStringLiteral("Verkauf nach Aussteller im ganzen Zeitraum"), w),
-                                 "cb_diagrammzeitraum");
-    connect(m_diagrammZeitraum, &QCheckBox::toggled, this, [this] { shell::sicher(this, [this] { diagrammZeigen(); }); });
+    m_diagrammZeitraum =
+        benannt(new QCheckBox(QStringLiteral("Verkauf nach Aussteller im ganzen Zeitraum"), w), "cb_diagrammzeitraum");
+    connect(m_diagrammZeitraum, &QCheckBox::toggled, this,
+            [this] { shell::sicher(this, [this] { diagrammZeigen(); }); });
     l->addWidget(m_diagrammZeitraum);
     l->addWidget(m_diagramm, 2);
     return w;
@@ -295,7 +304,8 @@ std::optional<Abrechnungskopf> AbrechnungsReiter::aktuelleAbrechnung() const {
 }
 
 void AbrechnungsReiter::betreten() {
-    for (QLineEdit* f : {m_gesamtHeute, m_gesamtAbrechnungen, m_gesamtAbrechnung, m_ust[0], m_ust[1], m_ust[2], m_ust[3]})
+    for (QLineEdit* f :
+         {m_gesamtHeute, m_gesamtAbrechnungen, m_gesamtAbrechnung, m_ust[0], m_ust[1], m_ust[2], m_ust[3]})
         betragZeigen(f, Geld());
     const QDate heute = QDate::currentDate();
     m_von->setDate(heute.addDays(-30));
@@ -328,7 +338,8 @@ void AbrechnungsReiter::abrechnungenNeu() {
         abrechnungGewaehlt();
     const TAbrechnungsSummen s = t.SummeTagesabrechnungen(firma, kassa, kassa, m_von->date(), m_bis->date());
     betragZeigen(m_gesamtAbrechnungen, s.Brutto);
-    for (int i = 0; i < 4; ++i) betragZeigen(m_ust[i], s.mwst(i));
+    for (int i = 0; i < 4; ++i)
+        betragZeigen(m_ust[i], s.mwst(i));
 }
 
 void AbrechnungsReiter::abrechnungGewaehlt() {
@@ -336,7 +347,8 @@ void AbrechnungsReiter::abrechnungGewaehlt() {
     const std::optional<Abrechnungskopf> k = aktuelleAbrechnung();
     m_details->setzen(k ? t.TagesabrechnungDetails(k->Firma, k->Kassa, k->Tagesabrechnung) : QList<Bonzeile>());
     if (!m_details->zeilen().isEmpty()) m_grDetails->setCurrentIndex(m_details->index(0, 0));
-    betragZeigen(m_gesamtAbrechnung, k ? t.SummeTagesabrechnung(k->Firma, k->Kassa, k->Tagesabrechnung).Brutto : Geld());
+    betragZeigen(m_gesamtAbrechnung,
+                 k ? t.SummeTagesabrechnung(k->Firma, k->Kassa, k->Tagesabrechnung).Brutto : Geld());
     diagrammZeigen();
 }
 
@@ -345,8 +357,9 @@ void AbrechnungsReiter::diagrammZeigen() {
     const int firma = m_kasse.zustand().Firmennummer, kassa = m_kassafilter->text().toInt();
     m_diagramm->waehrungSetzen(m_kasse.zustand().Waehrungssymbol);
     if (m_diagrammZeitraum->isChecked()) {
-        m_diagramm->zeigen(groesste(t.AusstellerDesZeitraums(firma, kassa, kassa, m_von->date(), m_bis->date()), 15),
-                           QStringLiteral("Verkauf nach Aussteller %1 bis %2").arg(datum(m_von->date()), datum(m_bis->date())));
+        m_diagramm->zeigen(
+            groesste(t.AusstellerDesZeitraums(firma, kassa, kassa, m_von->date(), m_bis->date()), 15),
+            QStringLiteral("Verkauf nach Aussteller %1 bis %2").arg(datum(m_von->date()), datum(m_bis->date())));
         return;
     }
     const std::optional<Abrechnungskopf> k = aktuelleAbrechnung();
@@ -373,8 +386,9 @@ void AbrechnungsReiter::bonAusgeben(const std::optional<Bonzeile>& bon, bool vor
     if (!bon) return;
     const Einstellungen& e = m_kasse.einstellungen();
     if (!m_kasse.bondruck().BonDrucken(bon->Firma, bon->Periode_bv, bon->Barverkauf_nr,
-                                        e.text(QStringLiteral("cb_drucker.Text")), e.text(QStringLiteral("cb_papier.Text")),
-                                        e.text(QStringLiteral("cb_zufuhr.Text")), 1, vorschau, true, false, false))
+                                       e.text(QStringLiteral("cb_drucker.Text")),
+                                       e.text(QStringLiteral("cb_papier.Text")),
+                                       e.text(QStringLiteral("cb_zufuhr.Text")), 1, vorschau, true, false, false))
         throw Fehler(Tfrm_strings::text("sm_58"));
 }
 
@@ -391,11 +405,11 @@ void AbrechnungsReiter::btn_kassa_abrechnenClick() {
         return;
     }
     // The owner sees what the closing did, and its report comes out at once.
-    shell::Meldungen::zeigen(this, QStringLiteral("Tagesabrechnung Nr. %1 abgeschlossen: %2 BONs.")
-                                       .arg(l.ergebnis.nummer)
-                                       .arg(l.ergebnis.belege));
-    Abrechnungsberichte b(m_kasse.datenbank(), m_kasse.einstellungen(), m_kasse.zustand(), m_kasse.bondruck().vorlagen(),
-                          m_kasse.drucksystem());
+    shell::Meldungen::zeigen(
+        this,
+        QStringLiteral("Tagesabrechnung Nr. %1 abgeschlossen: %2 BONs.").arg(l.ergebnis.nummer).arg(l.ergebnis.belege));
+    Abrechnungsberichte b(m_kasse.datenbank(), m_kasse.einstellungen(), m_kasse.zustand(),
+                          m_kasse.bondruck().vorlagen(), m_kasse.drucksystem());
     berichtAusgeben(m_kasse, this, Vorlage::TagesabrechnungW,
                     b.abrechnung(Abrechnungskopf{m_kasse.zustand().Firmennummer, m_kasse.zustand().Kassennummer,
                                                  l.ergebnis.nummer, l.ergebnis.zeit}),
@@ -410,18 +424,19 @@ void AbrechnungsReiter::btn_neuanzeigenClick() {
 void AbrechnungsReiter::btn_tagesabrechnungClick() {
     const int ziel = Tfrm_reportzielauswahl::fragen(this);
     if (ziel == 0) return;
-    Abrechnungsberichte b(m_kasse.datenbank(), m_kasse.einstellungen(), m_kasse.zustand(), m_kasse.bondruck().vorlagen(),
-                          m_kasse.drucksystem());
-    berichtAusgeben(m_kasse, this, Vorlage::Tagesabrechnung,
-                    b.offen(m_kasse.zustand().Firmennummer, m_kasse.zustand().Kassennummer, QDateTime::currentDateTime()),
-                    ziel == 2);
+    Abrechnungsberichte b(m_kasse.datenbank(), m_kasse.einstellungen(), m_kasse.zustand(),
+                          m_kasse.bondruck().vorlagen(), m_kasse.drucksystem());
+    berichtAusgeben(
+        m_kasse, this, Vorlage::Tagesabrechnung,
+        b.offen(m_kasse.zustand().Firmennummer, m_kasse.zustand().Kassennummer, QDateTime::currentDateTime()),
+        ziel == 2);
 }
 
 void AbrechnungsReiter::btn_tagesabrechnung_wClick() {
     const int ziel = Tfrm_reportzielauswahl::fragen(this);
     if (ziel == 0) return;
-    Abrechnungsberichte b(m_kasse.datenbank(), m_kasse.einstellungen(), m_kasse.zustand(), m_kasse.bondruck().vorlagen(),
-                          m_kasse.drucksystem());
+    Abrechnungsberichte b(m_kasse.datenbank(), m_kasse.einstellungen(), m_kasse.zustand(),
+                          m_kasse.bondruck().vorlagen(), m_kasse.drucksystem());
     const std::optional<Abrechnungskopf> k = aktuelleAbrechnung();
     berichtAusgeben(m_kasse, this, Vorlage::TagesabrechnungW, k ? b.abrechnung(*k) : std::nullopt, ziel == 2);
 }
@@ -430,8 +445,8 @@ void AbrechnungsReiter::btn_tagesabrechnungenClick() {
     const int ziel = Tfrm_reportzielauswahl::fragen(this);
     if (ziel == 0) return;
     if (!m_kasse.einstellungen().an(QStringLiteral("cb_bondrucktagesabrechnungen.Checked"))) return;
-    Abrechnungsberichte b(m_kasse.datenbank(), m_kasse.einstellungen(), m_kasse.zustand(), m_kasse.bondruck().vorlagen(),
-                          m_kasse.drucksystem());
+    Abrechnungsberichte b(m_kasse.datenbank(), m_kasse.einstellungen(), m_kasse.zustand(),
+                          m_kasse.bondruck().vorlagen(), m_kasse.drucksystem());
     const int kassa = m_kassafilter->text().toInt();
     berichtAusgeben(m_kasse, this, Vorlage::TagesabrechnungW,
                     b.zeitraum(m_kasse.zustand().Firmennummer, kassa, kassa, m_von->date(), m_bis->date()), ziel == 2);

@@ -86,8 +86,7 @@ const QSet<QString>& zeitspalten() {
     return s;
 }
 
-report::Daten alsDaten(const QList<data::Zeile>& zeilen, const QStringList& spalten,
-                       const data::SqlDialect& d) {
+report::Daten alsDaten(const QList<data::Zeile>& zeilen, const QStringList& spalten, const data::SqlDialect& d) {
     report::Daten daten(spalten);
     QVector<int> zeiten;
     for (int i = 0; i < spalten.size(); ++i)
@@ -116,15 +115,13 @@ Geld positionsBetrag(const report::Daten& d, int i) {
 // of the receipt, the one whose positions add up to the band's gross, then the
 // one of the articles now in that band; today's setting only when the rows
 // tell nothing.
-std::array<Prozent, 4> bandSaetze(const report::Daten& d, const QVector<Geld>& betraege,
-                                  const TMwStSaetze& heute) {
+std::array<Prozent, 4> bandSaetze(const report::Daten& d, const QVector<Geld>& betraege, const TMwStSaetze& heute) {
     QMap<qint64, Geld> bruttoJeSatz;
     std::array<QSet<qint64>, 4> saetzeJeKategorie;
     const int satzSpalte = d.spalte(QStringLiteral("MwStProzent"));
     const int kategorieSpalte = d.spalte(QStringLiteral("MWST"));
     for (int i = 0; i < d.zeilen(); ++i) {
-        const qint64 satz =
-            Prozent::ausDouble(satzSpalte < 0 ? 0.0 : d.wert(i, satzSpalte).toDouble()).wert();
+        const qint64 satz = Prozent::ausDouble(satzSpalte < 0 ? 0.0 : d.wert(i, satzSpalte).toDouble()).wert();
         bruttoJeSatz[satz] += betraege[i];
         const QVariant k = kategorieSpalte < 0 ? QVariant() : d.wert(i, kategorieSpalte);
         const int kategorie = k.isNull() ? 0 : k.toInt();
@@ -239,8 +236,7 @@ report::Route Bondruck::route(const QString& drucker) {
 }
 
 QString Bondruck::rtfDatei(int periode, int nummer) const {
-    return QDir(m_datenordner)
-        .filePath(QStringLiteral("Sicherungen/BONS/BON_Nr_%1_%2.rtf").arg(periode).arg(nummer));
+    return QDir(m_datenordner).filePath(QStringLiteral("Sicherungen/BONS/BON_Nr_%1_%2.rtf").arg(periode).arg(nummer));
 }
 
 std::optional<report::Bindung> Bondruck::bindung(int firma, int periode, int nummer, QImage* qrRoh) {
@@ -261,8 +257,8 @@ report::Bindung Bondruck::bindungAus(report::Daten daten, QImage* qrRoh) {
         if (nr < 0) return QString();
         // In Austria the number printed is the receipt id that was signed: period "-" number.
         if (modus == kasse::Fiskalmodus::Oesterreich)
-            return Tfrm_strings::text("sko_6") + d.wert(i, QStringLiteral("Periode_bv")).toString() +
-                   QLatin1Char('-') + QString::number(nr);
+            return Tfrm_strings::text("sko_6") + d.wert(i, QStringLiteral("Periode_bv")).toString() + QLatin1Char('-') +
+                   QString::number(nr);
         return Tfrm_strings::text("sko_6") + QString::number(nr);
     });
     // The Austrian zero receipts print what they are.
@@ -277,9 +273,8 @@ report::Bindung Bondruck::bindungAus(report::Daten daten, QImage* qrRoh) {
         };
         return titel.value(d.wert(i, QStringLiteral("Artikel")).toString());
     });
-    d.spalteBerechnen(QStringLiteral("ZahlungsartText"), [&](int i) {
-        return zahlungsartText(d.wert(i, QStringLiteral("Zahlungsart")).toInt());
-    });
+    d.spalteBerechnen(QStringLiteral("ZahlungsartText"),
+                      [&](int i) { return zahlungsartText(d.wert(i, QStringLiteral("Zahlungsart")).toInt()); });
     d.spalteBerechnen(QStringLiteral("KassenText"), [&](int i) {
         if (modus != kasse::Fiskalmodus::Keiner)
             return QStringLiteral("Kassen ID: ") + d.wert(i, QStringLiteral("KassenID")).toString();
@@ -320,9 +315,9 @@ report::Bindung Bondruck::bindungAus(report::Daten daten, QImage* qrRoh) {
     const QString signatur = d.wert(letzte, QStringLiteral("JWSSignatur")).toString().trimmed();
     // The outage mark in place of the signature: base64url of "Sicherheitseinrichtung ausgefallen".
     const bool ausgefallen = signatur.endsWith(QLatin1String(".U2ljaGVyaGVpdHNlaW5yaWNodHVuZyBhdXNnZWZhbGxlbg"));
-    const bool ausfall = (modus == kasse::Fiskalmodus::Oesterreich && ausgefallen) ||
-                         (modus != kasse::Fiskalmodus::Deutschland &&
-                          m_e.an(QStringLiteral("cb_fehlfunktionaufrechnung.Checked")));
+    const bool ausfall =
+        (modus == kasse::Fiskalmodus::Oesterreich && ausgefallen) ||
+        (modus != kasse::Fiskalmodus::Deutschland && m_e.an(QStringLiteral("cb_fehlfunktionaufrechnung.Checked")));
     b.sichtbar.insert(QStringLiteral("reg_ausfall"), ausfall);
     b.sichtbar.insert(QStringLiteral("reg_belegart"), !d.wert(0, QStringLiteral("BelegartText")).toString().isEmpty());
 
@@ -407,16 +402,15 @@ Bonergebnis Bondruck::ausgeben(const Bonauftrag& a) {
     if (a.rtfArchiv) {
         r.rtfDatei = rtfDatei(a.periode, a.nummer);
         const QString ordner = QFileInfo(r.rtfDatei).absolutePath();
-        if (!QDir().mkpath(ordner))
-            throw DruckFehler(QStringLiteral("Ordner kann nicht angelegt werden: ") + ordner);
+        if (!QDir().mkpath(ordner)) throw DruckFehler(QStringLiteral("Ordner kann nicht angelegt werden: ") + ordner);
         report::rtfSchreiben(r.seiten, r.rtfDatei);
     }
     return r;
 }
 
-bool Bondruck::BonDrucken(int Firma, int Periode, int Nummer, const QString& Druckername,
-                          const QString& Papiername, const QString& Papierzufuhr, int Kopien, bool Vorschau,
-                          bool Drucken, bool reserviert, bool RtfArchiv) {
+bool Bondruck::BonDrucken(int Firma, int Periode, int Nummer, const QString& Druckername, const QString& Papiername,
+                          const QString& Papierzufuhr, int Kopien, bool Vorschau, bool Drucken, bool reserviert,
+                          bool RtfArchiv) {
     Q_UNUSED(reserviert);
     Bonauftrag a;
     a.firma = Firma, a.periode = Periode, a.nummer = Nummer;
@@ -426,9 +420,8 @@ bool Bondruck::BonDrucken(int Firma, int Periode, int Nummer, const QString& Dru
     return r.gefunden && (Drucken || RtfArchiv);
 }
 
-QList<report::Druckergebnis> Bondruck::ticketsAusgeben(int firma, int periode, int nummer,
-                                                       const QString& drucker, const QString& papier,
-                                                       const QString& zufuhr) {
+QList<report::Druckergebnis> Bondruck::ticketsAusgeben(int firma, int periode, int nummer, const QString& drucker,
+                                                       const QString& papier, const QString& zufuhr) {
     const QList<data::Zeile> zeilen = m_dm.haupt().lesen(kTicketSql, {firma, periode, nummer});
     QList<report::Druckergebnis> drucke;
     if (zeilen.isEmpty()) return drucke;
@@ -459,8 +452,8 @@ QList<report::Druckergebnis> Bondruck::ticketsAusgeben(int firma, int periode, i
     return drucke;
 }
 
-bool Bondruck::TicketsDrucken(int Firma, int Periode, int Nummer, const QString& Druckername,
-                              const QString& Papiername, const QString& Papierzufuhr) {
+bool Bondruck::TicketsDrucken(int Firma, int Periode, int Nummer, const QString& Druckername, const QString& Papiername,
+                              const QString& Papierzufuhr) {
     ticketsAusgeben(Firma, Periode, Nummer, Druckername, Papiername, Papierzufuhr);
     return true;
 }
@@ -470,8 +463,7 @@ report::Bindung Bondruck::beispiel() {
         QStringLiteral("select max(Barverkauf_nr) from Barverkaeufe where Firma = ? and Periode_bv = ?"),
         {m_zustand.Firmennummer, m_zustand.Periode});
     if (!letzte.isNull())
-        if (std::optional<report::Bindung> b =
-                bindung(m_zustand.Firmennummer, m_zustand.Periode, letzte.toInt()))
+        if (std::optional<report::Bindung> b = bindung(m_zustand.Firmennummer, m_zustand.Periode, letzte.toInt()))
             return *b;
     // No sale yet: two made-up positions with every field of a receipt.
     data::Cursor c = m_dm.haupt().cursor(kBelegSql, {-1, -1, -1});

@@ -57,7 +57,7 @@ struct Bonergebnis {
 // "Sicherungen/BONS/BON_Nr_<period>_<number>.rtf". Core code: a preview goes
 // to the function the screens set.
 class Bondruck {
-  public:
+public:
     Bondruck(data::Tdm_datenbank& dm, const basis::Einstellungen& e, const basis::Anwendungszustand& zustand,
              const kasse::Fiskalzustand& fiskal, report::Drucksystem& drucker, Belegvorlagen& vorlagen,
              const QString& datenordner);
@@ -66,9 +66,7 @@ class Bondruck {
     report::Drucksystem& drucksystem() const { return *m_drucker; }
     Belegvorlagen& vorlagen() { return m_vorlagen; }
     // Shows pages on screen; set by the screens. Without it a preview raises.
-    void vorschauSetzen(std::function<void(const report::Seiten&)> vorschau) {
-        m_vorschau = std::move(vorschau);
-    }
+    void vorschauSetzen(std::function<void(const report::Seiten&)> vorschau) { m_vorschau = std::move(vorschau); }
 
     // Before a database lock: the printer's route and the layouts are found
     // now, so the print itself does no printer discovery.
@@ -92,14 +90,14 @@ class Bondruck {
                     const QString& Papierzufuhr, int Kopien, bool Vorschau, bool Drucken, bool reserviert,
                     bool RtfArchiv);
     // One ticket per position of the sale, whatever its quantity.
-    bool TicketsDrucken(int Firma, int Periode, int Nummer, const QString& Druckername,
-                        const QString& Papiername, const QString& Papierzufuhr);
+    bool TicketsDrucken(int Firma, int Periode, int Nummer, const QString& Druckername, const QString& Papiername,
+                        const QString& Papierzufuhr);
     QList<report::Druckergebnis> ticketsAusgeben(int firma, int periode, int nummer, const QString& drucker,
                                                  const QString& papier, const QString& zufuhr);
 
     QString rtfDatei(int periode, int nummer) const;
 
-  private:
+private:
     report::Route route(const QString& drucker);
     report::Seiten bonSetzen(const report::Bindung& b);
     // Fills the receipt's calculated fields, texts, regions and pictures around its rows.

@@ -12,8 +12,7 @@ QString Bondrucker::konfigurationPruefen() const {
 }
 
 void Bondrucker::vorbereiten() {
-    m_druck.vorbereiten(m_e.text(QStringLiteral("cb_drucker.Text")),
-                        m_e.an(QStringLiteral("cb_ticketdruck.Checked")));
+    m_druck.vorbereiten(m_e.text(QStringLiteral("cb_drucker.Text")), m_e.an(QStringLiteral("cb_ticketdruck.Checked")));
 }
 
 void Bondrucker::drucken(const kasse::Beleg& b) {

@@ -15,7 +15,7 @@ class Bondruck;
 // back on the same connection inside the sale's transaction; a printer that
 // fails raises and rolls the sale back.
 class Bondrucker : public kasse::Belegdrucker {
-  public:
+public:
     Bondrucker(Bondruck& druck, const basis::Einstellungen& e) : m_druck(druck), m_e(e) {}
 
     // Empty when the receipt printer is there; else why the receipts go to the PDF printer.
@@ -23,7 +23,7 @@ class Bondrucker : public kasse::Belegdrucker {
     void vorbereiten() override;
     void drucken(const kasse::Beleg& beleg) override;
 
-  private:
+private:
     Bondruck& m_druck;
     const basis::Einstellungen& m_e;
 };

@@ -10,8 +10,8 @@
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
-#include <algorithm>
 #include <QSet>
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -22,9 +22,13 @@ namespace closing {
 namespace {
 
 // Payment types that count in closing sums and lists.
-bool gezaehlt(int zahlungsart) { return zahlungsart >= 0 && zahlungsart <= 5; }
+bool gezaehlt(int zahlungsart) {
+    return zahlungsart >= 0 && zahlungsart <= 5;
+}
 
-Geld geld(const QVariant& v) { return Geld::ausDouble(v.toDouble()); }
+Geld geld(const QVariant& v) {
+    return Geld::ausDouble(v.toDouble());
+}
 
 // The rows of sales a closing sums, with the article's exhibitor. A deleted
 // article still counts, under no exhibitor.
@@ -148,14 +152,19 @@ TAbrechnungsSummen& TAbrechnungsSummen::operator+=(const TAbrechnungsSummen& b) 
     return *this;
 }
 
-Geld TAbrechnungsSummen::mwst(int band) const { return std::array<Geld, 4>{MwStA, MwStB, MwStC, MwStD}.at(band); }
-Geld TAbrechnungsSummen::netto(int band) const { return std::array<Geld, 4>{NettoA, NettoB, NettoC, NettoD}.at(band); }
+Geld TAbrechnungsSummen::mwst(int band) const {
+    return std::array<Geld, 4>{MwStA, MwStB, MwStC, MwStD}.at(band);
+}
+Geld TAbrechnungsSummen::netto(int band) const {
+    return std::array<Geld, 4>{NettoA, NettoB, NettoC, NettoD}.at(band);
+}
 
 Tagesabrechnung::Tagesabrechnung(data::Tdm_datenbank& dm, const Einstellungen& e) : m_dm(dm), m_e(e) {}
 
 int Tagesabrechnung::NaechsteTagesabrechnungNummer(int firma) {
     const QVariant max = m_dm.haupt().wert(
-        QStringLiteral("select Max(TagesabrechnungNummer) as MaxID\nfrom Barverkaeufe\nwhere\nFirma =:pfirma"), {firma});
+        QStringLiteral("select Max(TagesabrechnungNummer) as MaxID\nfrom Barverkaeufe\nwhere\nFirma =:pfirma"),
+        {firma});
     // Closings whose rows were moved to the archive keep their numbers taken.
     const QVariant archiv = m_dm.haupt().wert(
         QStringLiteral("select Max(TagesabrechnungNummer) from Tagesabrechnungen where Firma = ?"), {firma});
@@ -164,10 +173,10 @@ int Tagesabrechnung::NaechsteTagesabrechnungNummer(int firma) {
 
 Geld Tagesabrechnung::SummeOffeneBons(int firma, int kassa) {
     Geld s;
-    for (const data::Zeile& z :
-         m_dm.haupt().lesen(QStringLiteral("select min(BarBetrag) from Barverkaeufe where Firma = ? and Kassa = ? and "
-                                           "Status = 0 and Zahlungsart between 0 and 5 group by Periode_bv, Barverkauf_nr"),
-                            {firma, kassa}))
+    for (const data::Zeile& z : m_dm.haupt().lesen(
+             QStringLiteral("select min(BarBetrag) from Barverkaeufe where Firma = ? and Kassa = ? and "
+                            "Status = 0 and Zahlungsart between 0 and 5 group by Periode_bv, Barverkauf_nr"),
+             {firma, kassa}))
         s += geld(z[0]);
     return s;
 }
@@ -182,9 +191,10 @@ TAbrechnungsSummen Tagesabrechnung::SummeTagesabrechnung(int firma, int kassa, c
 
 Geld Tagesabrechnung::SummeTagesabrechnungZahlart(int firma, int kassa, const QDateTime& tagesabrechnung,
                                                   int zahlungsart) {
-    return geld(m_dm.haupt().wert(QStringLiteral("select Brutto from TagesabrechnungSummen where Firma = ? and Kassa = ? "
-                                                 "and Tagesabrechnung = ? and Zahlungsart = ?"),
-                                  {firma, kassa, tagesabrechnung, zahlungsart}));
+    return geld(
+        m_dm.haupt().wert(QStringLiteral("select Brutto from TagesabrechnungSummen where Firma = ? and Kassa = ? "
+                                         "and Tagesabrechnung = ? and Zahlungsart = ?"),
+                          {firma, kassa, tagesabrechnung, zahlungsart}));
 }
 
 TAbrechnungsSummen Tagesabrechnung::SummeTagesabrechnungen(int firma, int vonKassa, int bisKassa, const QDate& von,
@@ -204,10 +214,11 @@ QList<Abrechnungskopf> Tagesabrechnung::Tagesabrechnungen(int firma, int vonKass
     QList<Abrechnungskopf> l;
     // Only closings that hold receipts of the counted payment types.
     for (const data::Zeile& z : m_dm.haupt().lesen(
-             QStringLiteral("select t.Firma, t.Kassa, t.Tagesabrechnung, t.TagesabrechnungNummer from Tagesabrechnungen t "
-                            "where %1 and exists (select 1 from TagesabrechnungSummen s where s.Firma = t.Firma and "
-                            "s.Kassa = t.Kassa and s.Tagesabrechnung = t.Tagesabrechnung and s.Zahlungsart between 0 "
-                            "and 5) order by t.Tagesabrechnung desc, t.Kassa")
+             QStringLiteral(
+                 "select t.Firma, t.Kassa, t.Tagesabrechnung, t.TagesabrechnungNummer from Tagesabrechnungen t "
+                 "where %1 and exists (select 1 from TagesabrechnungSummen s where s.Firma = t.Firma and "
+                 "s.Kassa = t.Kassa and s.Tagesabrechnung = t.Tagesabrechnung and s.Zahlungsart between 0 "
+                 "and 5) order by t.Tagesabrechnung desc, t.Kassa")
                  .arg(kZeitraum),
              zeitraum(firma, vonKassa, bisKassa, von, bis)))
         l << Abrechnungskopf{z[0].toInt(), z[1].toInt(), z[3].toInt(), m_dm.dialekt().zeitLesen(z[2])};
@@ -217,13 +228,14 @@ QList<Abrechnungskopf> Tagesabrechnung::Tagesabrechnungen(int firma, int vonKass
 QList<Ausstellersumme> Tagesabrechnung::AusstellerDerTagesabrechnung(int firma, int kassa,
                                                                      const QDateTime& tagesabrechnung) {
     return ausstellerAus(m_dm.haupt().lesen(
-        QStringLiteral("select Artikelgruppe, Name_AG, Menge, Betrag from TagesabrechnungAussteller where Firma = ? and "
-                       "Kassa = ? and Tagesabrechnung = ? order by Name_AG"),
+        QStringLiteral(
+            "select Artikelgruppe, Name_AG, Menge, Betrag from TagesabrechnungAussteller where Firma = ? and "
+            "Kassa = ? and Tagesabrechnung = ? order by Name_AG"),
         {firma, kassa, tagesabrechnung}));
 }
 
-QList<Ausstellersumme> Tagesabrechnung::AusstellerDesZeitraums(int firma, int vonKassa, int bisKassa,
-                                                               const QDate& von, const QDate& bis) {
+QList<Ausstellersumme> Tagesabrechnung::AusstellerDesZeitraums(int firma, int vonKassa, int bisKassa, const QDate& von,
+                                                               const QDate& bis) {
     return ausstellerAus(m_dm.haupt().lesen(
         QStringLiteral("select a.Artikelgruppe, max(a.Name_AG), sum(a.Menge), sum(a.Betrag) from Tagesabrechnungen t "
                        "join TagesabrechnungAussteller a on a.Firma = t.Firma and a.Kassa = t.Kassa and "
@@ -237,10 +249,13 @@ QList<Ausstellersumme> Tagesabrechnung::AusstellerOffen(int firma, int kassa) {
     data::Cursor c = m_dm.haupt().cursor(
         kZeilen.arg(QStringLiteral("Barverkaeufe"), QStringLiteral("b.Firma = ? and b.Kassa = ? and b.Status = 0")),
         {firma, kassa});
-    while (c.naechste()) a.zeile(c.zeile());
+    while (c.naechste())
+        a.zeile(c.zeile());
     QList<Ausstellersumme> l;
-    for (const auto& [gruppe, s] : a.aussteller) l << s;
-    std::sort(l.begin(), l.end(), [](const Ausstellersumme& x, const Ausstellersumme& y) { return x.Name_AG < y.Name_AG; });
+    for (const auto& [gruppe, s] : a.aussteller)
+        l << s;
+    std::sort(l.begin(), l.end(),
+              [](const Ausstellersumme& x, const Ausstellersumme& y) { return x.Name_AG < y.Name_AG; });
     return l;
 }
 
@@ -285,7 +300,8 @@ QList<Bonzeile> Tagesabrechnung::bonzeilen(const QString& sql, const QVariantLis
         b.Zahlungsart = c[5].toInt();
         b.BarBetragGesamt = geld(c[6]);
         b.KundeBruttoNetto = c[7].toInt();
-        for (int i = 0; i < 4; ++i) b.MwSt[i] = geld(c[8 + i]), b.Netto[i] = geld(c[12 + i]);
+        for (int i = 0; i < 4; ++i)
+            b.MwSt[i] = geld(c[8 + i]), b.Netto[i] = geld(c[12 + i]);
         b.Tagesabrechnung = d.zeitLesen(c[16]);
         b.TagesabrechnungNummer = c[17].toInt();
         l << b;
@@ -320,7 +336,8 @@ Tagesabrechnung::Ergebnis Tagesabrechnung::abrechnen(int firma, int kassa, const
                                               QStringLiteral("b.Firma = ? and b.Kassa = ? and b.Status = 0 "
                                                              "order by b.Erfassung, b.ID_Barverkaufspositionen")),
                                   {firma, kassa});
-        while (c.naechste()) a.zeile(c.zeile());
+        while (c.naechste())
+            a.zeile(c.zeile());
     }
     // TSE transactions without a receipt (cash movements, abandoned ones) close with the day too.
     const bool tseOffen = v.ersteZeile(QStringLiteral("select 1 from TseTransaktionen where Firma = ? and Kassa = ? "
@@ -333,10 +350,11 @@ Tagesabrechnung::Ergebnis Tagesabrechnung::abrechnen(int firma, int kassa, const
     }
     const QString steuerId = SteuerID(m_e);
     if (a.erster >= 0)
-        v.ausfuehren(QStringLiteral("update Barverkaeufe set Status = 1, Tagesabrechnung = ?, TagesabrechnungNummer = ?, "
-                                    "SeqNoTransaction = ?, SteuerIDNr = ?, SteuerID = ? "
-                                    "where Firma = ? and Kassa = ? and Status = 0"),
-                     {zeit, e.nummer, a.erster, a.letzter, steuerId, firma, kassa});
+        v.ausfuehren(
+            QStringLiteral("update Barverkaeufe set Status = 1, Tagesabrechnung = ?, TagesabrechnungNummer = ?, "
+                           "SeqNoTransaction = ?, SteuerIDNr = ?, SteuerID = ? "
+                           "where Firma = ? and Kassa = ? and Status = 0"),
+            {zeit, e.nummer, a.erster, a.letzter, steuerId, firma, kassa});
     if (tseOffen)
         v.ausfuehren(QStringLiteral("update TseTransaktionen set Status = 1, Tagesabrechnung = ?, "
                                     "TagesabrechnungNummer = ? where Firma = ? and Kassa = ? and Status = 0"),
@@ -353,8 +371,9 @@ Tagesabrechnung::Lauf Tagesabrechnung::kasseAbrechnen(int firma, int kassa, cons
     Lauf l;
     auto fehler = [&](const QString& text) {
         l.fehler = Tfrm_strings::text("sm_13") + text;
-        m_dm.ProtokollEintragen(QString(), QStringLiteral("Fehler Tagesabrechnung:Firma %1/Kassa %2 %3").arg(firma).arg(kassa).arg(text),
-                                QDateTime::currentDateTime());
+        m_dm.ProtokollEintragen(
+            QString(), QStringLiteral("Fehler Tagesabrechnung:Firma %1/Kassa %2 %3").arg(firma).arg(kassa).arg(text),
+            QDateTime::currentDateTime());
     };
     try {
         l.ergebnis = abrechnen(firma, kassa, zeit);
@@ -367,7 +386,8 @@ Tagesabrechnung::Lauf Tagesabrechnung::kasseAbrechnen(int firma, int kassa, cons
         return l;
     }
     // Also when nothing was open: the terminal's day ends with the register's.
-    if (schnitt && m_e.an(QStringLiteral("sw_terminal_zvt.StateOn")) && m_e.an(QStringLiteral("cb_kassenschnitt.Checked"))) {
+    if (schnitt && m_e.an(QStringLiteral("sw_terminal_zvt.StateOn")) &&
+        m_e.an(QStringLiteral("cb_kassenschnitt.Checked"))) {
         try {
             schnitt->ausfuehren(kassa);
         } catch (const Fehler& f) {
@@ -388,16 +408,17 @@ int Tagesabrechnung::summenNachtragen() {
         const int bekannt =
             v.wert(QStringLiteral("select Max(TagesabrechnungNummer) from Tagesabrechnungen where Firma = ?"), {firma})
                 .toInt();
-        for (const auto& [tabelle, verschoben] : {std::pair{QStringLiteral("Barverkaeufe"), 0},
-                                                  std::pair{QStringLiteral("BarverkaeufeVerschieben"), 1}}) {
+        for (const auto& [tabelle, verschoben] :
+             {std::pair{QStringLiteral("Barverkaeufe"), 0}, std::pair{QStringLiteral("BarverkaeufeVerschieben"), 1}}) {
             if (!v.tabelleVorhanden(tabelle)) continue;
             data::Cursor c = v.cursor(
                 QString(kZeilen)
                     .replace(QStringLiteral("select b.Periode_bv"),
                              QStringLiteral("select b.Kassa, b.Tagesabrechnung, b.TagesabrechnungNummer, b.Periode_bv"))
-                    .arg(tabelle, QStringLiteral("b.Firma = ? and b.Status >= 1 and b.TagesabrechnungNummer > ? order by "
-                                                 "b.TagesabrechnungNummer, b.Kassa, b.Tagesabrechnung, b.Erfassung, "
-                                                 "b.ID_Barverkaufspositionen")),
+                    .arg(tabelle,
+                         QStringLiteral("b.Firma = ? and b.Status >= 1 and b.TagesabrechnungNummer > ? order by "
+                                        "b.TagesabrechnungNummer, b.Kassa, b.Tagesabrechnung, b.Erfassung, "
+                                        "b.ID_Barverkaufspositionen")),
                 {firma, bekannt});
             std::optional<Abrechnungskopf> kopf;
             Aggregat a;

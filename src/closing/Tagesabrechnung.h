@@ -48,7 +48,7 @@ struct Bonzeile {
     basis::Geld BarBetragGesamt;
     int KundeBruttoNetto = 0;
     std::array<basis::Geld, 4> MwSt{}, Netto{}; // bands A to D
-    QDateTime Tagesabrechnung;                   // the null time while open
+    QDateTime Tagesabrechnung;                  // the null time while open
     int TagesabrechnungNummer = 0;
 };
 
@@ -85,7 +85,8 @@ public:
     TAbrechnungsSummen SummeTagesabrechnung(int firma, int kassa, const QDateTime& tagesabrechnung);
     basis::Geld SummeTagesabrechnungZahlart(int firma, int kassa, const QDateTime& tagesabrechnung, int zahlungsart);
     // The closings of whole days from `von` to `bis` of the registers `vonKassa` to `bisKassa`; Brutto2 stays 0.
-    TAbrechnungsSummen SummeTagesabrechnungen(int firma, int vonKassa, int bisKassa, const QDate& von, const QDate& bis);
+    TAbrechnungsSummen SummeTagesabrechnungen(int firma, int vonKassa, int bisKassa, const QDate& von,
+                                              const QDate& bis);
     // The same period's closings, newest first (the closings list).
     QList<Abrechnungskopf> Tagesabrechnungen(int firma, int vonKassa, int bisKassa, const QDate& von, const QDate& bis);
     // Sales by exhibitor: of one closing, or of every closing in a period.

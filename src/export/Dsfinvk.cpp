@@ -331,8 +331,8 @@ Exportergebnis DsfinvkExport::ausfuehren(const DsfinvkAuftrag& a, const maintena
         Geld brutto, ust;
     };
     struct Abschlussanteil {
-        Geld bar; // the cash the movements moved
-        QMap<std::pair<QString, QString>, Gvsumme> gv; // by business case and VAT key
+        Geld bar;                                                     // the cash the movements moved
+        QMap<std::pair<QString, QString>, Gvsumme> gv;                // by business case and VAT key
         QMap<QString, std::pair<basis::Prozent, QString>> schluessel; // VAT keys used
     };
     QHash<qint64, Tsesatz> tseSaetze;
@@ -403,17 +403,16 @@ Exportergebnis DsfinvkExport::ausfuehren(const DsfinvkAuftrag& a, const maintena
             return csv::zeile(kopf(z) + QStringList{bonId(t), QStringLiteral("1"), QString(), t.gvName,
                                                     QStringLiteral("1"), t.gvTyp, t.gvName, QStringLiteral("0"),
                                                     QStringLiteral("0"), QStringLiteral("0"), QString(), QString(),
-                                                    QString(), QString(), QStringLiteral("1.000"), QString(),
-                                                    QString(), csv::betrag(t.betrag, 5)});
+                                                    QString(), QString(), QStringLiteral("1.000"), QString(), QString(),
+                                                    csv::betrag(t.betrag, 5)});
         }
         const basis::Menge menge = basis::Menge::ausDouble(z[8].toDouble());
         const Geld mengeCent = Geld::ausDouble(menge.alsDouble());
-        return csv::zeile(kopf(z) + QStringList{z[2].toString(), z[3].toString(), QString(), z[4].toString(),
-                                                QStringLiteral("1"), QStringLiteral("Umsatz"), QString(),
-                                                QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-                                                z[5].toString(), QString(), z[6].toString(), z[7].toString(),
-                                                csv::betrag(mengeCent, 3), QString(), z[9].toString(),
-                                                csv::betrag(geld(z[10]), 3)});
+        return csv::zeile(
+            kopf(z) + QStringList{z[2].toString(), z[3].toString(), QString(), z[4].toString(), QStringLiteral("1"),
+                                  QStringLiteral("Umsatz"), QString(), QStringLiteral("0"), QStringLiteral("0"),
+                                  QStringLiteral("0"), z[5].toString(), QString(), z[6].toString(), z[7].toString(),
+                                  csv::betrag(mengeCent, 3), QString(), z[9].toString(), csv::betrag(geld(z[10]), 3)});
     });
 
     // A receipt's positions wait for its last one: the receipt's VAT of a class is
@@ -436,8 +435,8 @@ Exportergebnis DsfinvkExport::ausfuehren(const DsfinvkAuftrag& a, const maintena
                                                     csv::betrag(t.betrag, 5), csv::betrag(t.betrag - t.ust, 5),
                                                     csv::betrag(t.ust, 5)});
         }
-        const QString beleg = abschlussVon(z[17], z[0]) + QLatin1Char('|') + z[19].toString() + QLatin1Char('|') +
-                              z[2].toString();
+        const QString beleg =
+            abschlussVon(z[17], z[0]) + QLatin1Char('|') + z[19].toString() + QLatin1Char('|') + z[2].toString();
         if (beleg != offen.beleg) offen.beleg = beleg, offen.posten.clear();
         Posten p;
         p.satz = basis::Prozent::ausDouble(z[12].toDouble());
@@ -475,8 +474,8 @@ Exportergebnis DsfinvkExport::ausfuehren(const DsfinvkAuftrag& a, const maintena
                                 anteil(band->wert(), vorher.wert(), summe.wert()));
             }
             verteilt[q.schluessel] += ust;
-            l << csv::zeile(q.kopf + QStringList{q.schluessel, csv::betrag(q.brutto, 5),
-                                                 csv::betrag(q.brutto - ust, 5), csv::betrag(ust, 5)});
+            l << csv::zeile(q.kopf + QStringList{q.schluessel, csv::betrag(q.brutto, 5), csv::betrag(q.brutto - ust, 5),
+                                                 csv::betrag(ust, 5)});
         }
         offen.posten.clear();
         return zeilen(l);
@@ -530,7 +529,8 @@ Exportergebnis DsfinvkExport::ausfuehren(const DsfinvkAuftrag& a, const maintena
             const Tsesatz t = tseSatz(z, 21);
             if (!t.bewegung) return QString(); // an abandoned transaction was never paid
             const QString b = csv::betrag(t.betrag);
-            return csv::zeile(kopf(z) + QStringList{bonId(t), zahlartTyp(0), zahlartName(0), QStringLiteral("EUR"), b, b});
+            return csv::zeile(kopf(z) +
+                              QStringList{bonId(t), zahlartTyp(0), zahlartName(0), QStringLiteral("EUR"), b, b});
         }
         const int art = z[7].toInt();
         const QString b = csv::betrag(geld(z[3]));
@@ -582,8 +582,8 @@ Exportergebnis DsfinvkExport::ausfuehren(const DsfinvkAuftrag& a, const maintena
                                   << z[2].toString() << z[3].toString() << ort(z) << (o.isEmpty() ? QString() : o[5])
                                   << QString() << csv::betrag(s.zahlungen) << csv::betrag(s.bar));
     });
-    plan[QStringLiteral("location.csv")] = abschluesse(
-        [&](const data::Zeile& z, int) { return csv::zeile(kopf(z) << ort(z) << QString()); });
+    plan[QStringLiteral("location.csv")] =
+        abschluesse([&](const data::Zeile& z, int) { return csv::zeile(kopf(z) << ort(z) << QString()); });
     plan[QStringLiteral("cashregister.csv")] = abschluesse([&](const data::Zeile& z, int) {
         const QStringList o = ortsteile(z[4].toString());
         QStringList f = kopf(z);
@@ -634,10 +634,11 @@ Exportergebnis DsfinvkExport::ausfuehren(const DsfinvkAuftrag& a, const maintena
     plan[QStringLiteral("payment.csv")] = abschluesse([&](const data::Zeile& z, int) {
         // Per payment type as the closing summed it; cash movements are cash.
         QMap<int, Geld> arten;
-        for (const data::Zeile& s : v.lesen(QStringLiteral("select Zahlungsart, Brutto from TagesabrechnungSummen where "
-                                                           "Firma = ? and Kassa = ? and Tagesabrechnung = ? and "
-                                                           "Zahlungsart between 0 and 5"),
-                                            {a.firma, z[5], z[0]}))
+        for (const data::Zeile& s :
+             v.lesen(QStringLiteral("select Zahlungsart, Brutto from TagesabrechnungSummen where "
+                                    "Firma = ? and Kassa = ? and Tagesabrechnung = ? and "
+                                    "Zahlungsart between 0 and 5"),
+                     {a.firma, z[5], z[0]}))
             arten[s[0].toInt()] += geld(s[1]);
         const auto bewegt = anteile.constFind(abschlussVon(z[5], z[0]));
         if (bewegt != anteile.constEnd()) arten[0] += bewegt->bar;

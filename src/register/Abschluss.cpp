@@ -3,8 +3,8 @@
 #include "basis/Anwendung.h"
 #include "basis/Einstellungen.h"
 #include "basis/Tfrm_strings.h"
-#include "data/SqlDialect.h"
 #include "data/Satz.h"
+#include "data/SqlDialect.h"
 #include "data/Tdm_datenbank.h"
 #include "data/Transaktion.h"
 #include "register/Fiskalzustand.h"
@@ -28,9 +28,9 @@ namespace {
 // Positions of the columns the completion writes, looked up once.
 struct Spalten {
     int id, firma, periode, nummer, position, filiale, kassa, angestellte, erfassung, kunde, artikel, menge, preis,
-        rabatt, einkaufspreis, status, tagesabrechnung, barBetrag, zahlungsart, barbetrag2,
-        zahlungsart2, kundeBruttoNetto, kartenBelegNr, angNr, groessenbezeichnung, seriennummer, anzahlTickets,
-        zusatztext1, periodeAu, auftragNr, artikelMwSt, ausserhausMwSt, nichtSteuerpflichtig, mwstProzent, kassenId;
+        rabatt, einkaufspreis, status, tagesabrechnung, barBetrag, zahlungsart, barbetrag2, zahlungsart2,
+        kundeBruttoNetto, kartenBelegNr, angNr, groessenbezeichnung, seriennummer, anzahlTickets, zusatztext1,
+        periodeAu, auftragNr, artikelMwSt, ausserhausMwSt, nichtSteuerpflichtig, mwstProzent, kassenId;
     std::array<int, 4> mwst, netto;
     std::array<int, 30> mengen;
 
@@ -53,7 +53,8 @@ struct Spalten {
             mwst[i] = s.pflicht(QStringLiteral("MWST%1Betrag").arg(QLatin1Char(baender[i])));
             netto[i] = s.pflicht(QStringLiteral("Netto%1Betrag").arg(QLatin1Char(baender[i])));
         }
-        for (int i = 0; i < 30; ++i) mengen[i] = s.pflicht(QStringLiteral("Menge%1").arg(i + 1));
+        for (int i = 0; i < 30; ++i)
+            mengen[i] = s.pflicht(QStringLiteral("Menge%1").arg(i + 1));
     }
 };
 
@@ -65,11 +66,16 @@ const Spalten& spalten() {
 // Which drawer option belongs to which button.
 const char* ladenOption(Zahlknopf knopf) {
     switch (knopf) {
-    case Zahlknopf::Speichern: return "cb_kassaoeffnen_speichern.Checked";
-    case Zahlknopf::Kreditkarte: return "cb_kassaoeffnen_kreditkarte.Checked";
-    case Zahlknopf::Bankomat: return "cb_kassaoeffnen_bankomat.Checked";
-    case Zahlknopf::Bargeld: return "cb_kassaoeffnen_bargeld.Checked";
-    case Zahlknopf::Gutschrift: return nullptr;
+    case Zahlknopf::Speichern:
+        return "cb_kassaoeffnen_speichern.Checked";
+    case Zahlknopf::Kreditkarte:
+        return "cb_kassaoeffnen_kreditkarte.Checked";
+    case Zahlknopf::Bankomat:
+        return "cb_kassaoeffnen_bankomat.Checked";
+    case Zahlknopf::Bargeld:
+        return "cb_kassaoeffnen_bargeld.Checked";
+    case Zahlknopf::Gutschrift:
+        return nullptr;
     }
     return nullptr;
 }
@@ -82,22 +88,30 @@ public:
 };
 
 // Date and time of an approval as the audit log shows it.
-QString zeitText(const QDateTime& zeit) { return zeit.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")); }
+QString zeitText(const QDateTime& zeit) {
+    return zeit.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
 
 } // namespace
 
 int ZahlungsartVon(Zahlknopf knopf) {
     switch (knopf) {
     case Zahlknopf::Speichern:
-    case Zahlknopf::Bargeld: return 0;
-    case Zahlknopf::Bankomat: return 1;
-    case Zahlknopf::Kreditkarte: return 2;
-    case Zahlknopf::Gutschrift: return 5;
+    case Zahlknopf::Bargeld:
+        return 0;
+    case Zahlknopf::Bankomat:
+        return 1;
+    case Zahlknopf::Kreditkarte:
+        return 2;
+    case Zahlknopf::Gutschrift:
+        return 5;
     }
     return 0;
 }
 
-bool DruecktBeleg(Zahlknopf knopf) { return knopf != Zahlknopf::Speichern; }
+bool DruecktBeleg(Zahlknopf knopf) {
+    return knopf != Zahlknopf::Speichern;
+}
 
 Geld TMwStAufteilung::mwst(int band) const {
     const Geld TMwStAufteilung::*felder[] = {&TMwStAufteilung::MwStA, &TMwStAufteilung::MwStB, &TMwStAufteilung::MwStC,
@@ -111,8 +125,8 @@ Geld TMwStAufteilung::netto(int band) const {
     return this->*felder[band];
 }
 
-Abschluss::Abschluss(data::Tdm_datenbank& dm, const Einstellungen& e, const Anwendungszustand& zustand, Verkauf& verkauf,
-                     Fiskalzustand& fiskal)
+Abschluss::Abschluss(data::Tdm_datenbank& dm, const Einstellungen& e, const Anwendungszustand& zustand,
+                     Verkauf& verkauf, Fiskalzustand& fiskal)
     : m_dm(dm), m_e(e), m_zustand(zustand), m_verkauf(verkauf), m_fiskal(fiskal) {}
 
 void Abschluss::karteBezahlen(Geld betrag, const QList<Lokalzeile>& zeilen) {
@@ -142,13 +156,14 @@ void Abschluss::ablehnen(const QString& text, bool protokollieren) {
 
 QList<Abschluss::Lokalzeile> Abschluss::lokaleZeilen() {
     static const QString sql = [] {
-        QStringList s{QStringLiteral("Artikel"),       QStringLiteral("Menge"),
-                      QStringLiteral("Preis"),         QStringLiteral("Rabatt"),
-                      QStringLiteral("Einkaufspreis"), QStringLiteral("Groessenbezeichnung"),
-                      QStringLiteral("Seriennummer"),  QStringLiteral("AnzahlTickets"),
-                      QStringLiteral("Zusatztext1")};
-        for (int i = 1; i <= 30; ++i) s << QStringLiteral("Menge%1").arg(i);
-        return QStringLiteral("select %1 from Artikelpositionen order by ID_Artikelposition").arg(s.join(QStringLiteral(", ")));
+        QStringList s{
+            QStringLiteral("Artikel"),      QStringLiteral("Menge"),         QStringLiteral("Preis"),
+            QStringLiteral("Rabatt"),       QStringLiteral("Einkaufspreis"), QStringLiteral("Groessenbezeichnung"),
+            QStringLiteral("Seriennummer"), QStringLiteral("AnzahlTickets"), QStringLiteral("Zusatztext1")};
+        for (int i = 1; i <= 30; ++i)
+            s << QStringLiteral("Menge%1").arg(i);
+        return QStringLiteral("select %1 from Artikelpositionen order by ID_Artikelposition")
+            .arg(s.join(QStringLiteral(", ")));
     }();
     QList<Lokalzeile> zeilen;
     m_dm.lokal().jedeZeile(sql, {}, [&zeilen](const QVariantList& w) {
@@ -162,7 +177,8 @@ QList<Abschluss::Lokalzeile> Abschluss::lokaleZeilen() {
         z.seriennummer = w[6].toString();
         z.anzahlTickets = w[7].toInt();
         z.zusatztext1 = w[8].toString();
-        for (int i = 0; i < 30; ++i) z.mengen[i] = w[9 + i].toDouble();
+        for (int i = 0; i < 30; ++i)
+            z.mengen[i] = w[9 + i].toDouble();
         zeilen << z;
     });
     return zeilen;
@@ -180,13 +196,15 @@ QHash<QString, Abschluss::Artikelsteuer> Abschluss::steuernLesen(const QList<Lok
         static const QStringList texte = [] {
             QStringList t{QString()};
             for (int n = 1; n <= 50; ++n)
-                t << QStringLiteral("select Artikel, MWST, NichtSteuerpflichtig from Artikelstamm where Artikel in (%1)")
+                t << QStringLiteral(
+                         "select Artikel, MWST, NichtSteuerpflichtig from Artikelstamm where Artikel in (%1)")
                          .arg(QStringList(n, QStringLiteral("?")).join(QLatin1Char(',')));
             return t;
         }();
         QVariantList werte;
         werte.reserve(teil.size());
-        for (const QString& a : teil) werte << a;
+        for (const QString& a : teil)
+            werte << a;
         m_dm.haupt().jedeZeile(texte.at(teil.size()), werte, [&steuern](const QVariantList& z) {
             steuern.insert(z[0].toString(), {true, z[1].toInt(), z[2].toInt() == 1});
         });
@@ -266,7 +284,8 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
 
     // The screen and the positions must agree to the cent.
     Geld gesamt;
-    for (const Lokalzeile& z : zeilen) gesamt += z.betrag();
+    for (const Lokalzeile& z : zeilen)
+        gesamt += z.betrag();
     if (m_verkauf.fuenfCent()) gesamt = RundenAufFuenfCent(gesamt);
     if (gesamt != m_verkauf.gesamtbetrag()) ablehnen(Tfrm_strings::text("sm_12"));
     b.gesamtbetrag = m_verkauf.gesamtbetrag();
@@ -335,7 +354,8 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
         // stored follows the article master as it is inside the lock.
         const QHash<QString, Artikelsteuer> steuern = steuernLesen(zeilen);
         QList<Posten> posten;
-        for (const Lokalzeile& z : zeilen) posten << Posten{z.betrag(), steuern.value(z.artikel).mwst};
+        for (const Lokalzeile& z : zeilen)
+            posten << Posten{z.betrag(), steuern.value(z.artikel).mwst};
         b.mwst = MwStAufteilen(posten, saetze, m_verkauf.fuenfCent());
         const auto [ersteId, anzahl] = zeilenSchreiben(b, zeilen, steuern, saetze);
 
@@ -366,12 +386,14 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
         case Befund::Offen:
             versuchMerken(*versuch);
             m_dm.protokoll(QStringLiteral("BON Nr. %1: Verbindung brach beim Speichern ab, ob gespeichert ist "
-                                          "ungeklärt").arg(b.nummer));
-            throw AbschlussAbgelehnt(QStringLiteral("Die Verbindung brach beim Speichern ab; ob der Verkauf (BON Nr. %1) "
-                                                    "gespeichert wurde, wird geprüft, sobald der Server erreichbar ist. "
-                                                    "Die Positionen bleiben stehen; bis dahin wird kein Verkauf "
-                                                    "gespeichert.")
-                                         .arg(b.nummer));
+                                          "ungeklärt")
+                               .arg(b.nummer));
+            throw AbschlussAbgelehnt(
+                QStringLiteral("Die Verbindung brach beim Speichern ab; ob der Verkauf (BON Nr. %1) "
+                               "gespeichert wurde, wird geprüft, sobald der Server erreichbar ist. "
+                               "Die Positionen bleiben stehen; bis dahin wird kein Verkauf "
+                               "gespeichert.")
+                    .arg(b.nummer));
         }
     } catch (const std::exception& e) {
         throw gescheitert(e);
@@ -388,10 +410,11 @@ Beleg Abschluss::abschliessen(Zahlknopf knopf) {
     if (kassenbuch && !m_ports.kassenbuch)
         m_dm.protokoll(QStringLiteral("BON Nr. %1 nicht im Kassenbuch: Kassenbuch nicht eingerichtet").arg(b.nummer));
     if (m_genehmigung && !karte)
-        m_dm.protokoll(QStringLiteral("Kartenzahlung %1 vom %2 nicht verwendet: BON Nr. %3 mit Zahlungsart %4 gespeichert")
-                           .arg(m_genehmigung->betrag.text(), zeitText(m_genehmigung->zeit))
-                           .arg(b.nummer)
-                           .arg(b.zahlungsart));
+        m_dm.protokoll(
+            QStringLiteral("Kartenzahlung %1 vom %2 nicht verwendet: BON Nr. %3 mit Zahlungsart %4 gespeichert")
+                .arg(m_genehmigung->betrag.text(), zeitText(m_genehmigung->zeit))
+                .arg(b.nummer)
+                .arg(b.zahlungsart));
     nachDemSpeichern(b, ladeOeffnen);
     return b;
 }
@@ -464,9 +487,10 @@ QByteArray Abschluss::fingerabdruck(const QList<Lokalzeile>& zeilen) {
     QByteArray roh;
     QDataStream s(&roh, QIODevice::WriteOnly);
     for (const Lokalzeile& z : zeilen) {
-        s << z.artikel << z.groessenbezeichnung << z.seriennummer << z.zusatztext1 << z.menge.wert()
-          << z.preis.wert() << z.rabatt.wert() << z.einkaufspreis << z.anzahlTickets;
-        for (double m : z.mengen) s << m;
+        s << z.artikel << z.groessenbezeichnung << z.seriennummer << z.zusatztext1 << z.menge.wert() << z.preis.wert()
+          << z.rabatt.wert() << z.einkaufspreis << z.anzahlTickets;
+        for (double m : z.mengen)
+            s << m;
     }
     return QCryptographicHash::hash(roh, QCryptographicHash::Sha256).toHex();
 }
@@ -517,9 +541,8 @@ void Abschluss::versuchMerken(const Versuch& v) {
     // Survives a restart: the next start must not store the sale blindly either.
     QSaveFile f(versuchDatei());
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit())
-        m_dm.protokoll(QStringLiteral("BON Nr. %1: ungeklärter Abschluss nicht in %2 vermerkt")
-                           .arg(v.nummer)
-                           .arg(versuchDatei()));
+        m_dm.protokoll(
+            QStringLiteral("BON Nr. %1: ungeklärter Abschluss nicht in %2 vermerkt").arg(v.nummer).arg(versuchDatei()));
 }
 
 void Abschluss::versuchVergessen() {
@@ -562,10 +585,12 @@ std::optional<Beleg> Abschluss::offenenVersuchKlaeren() {
                                      .arg(v.nummer));
     case Befund::Fehlt:
         versuchVergessen();
-        m_dm.protokoll(QStringLiteral("BON Nr. %1 nach Verbindungsabbruch nicht gespeichert vorgefunden").arg(v.nummer));
+        m_dm.protokoll(
+            QStringLiteral("BON Nr. %1 nach Verbindungsabbruch nicht gespeichert vorgefunden").arg(v.nummer));
         if (m_ports.tse) m_ports.tse->verworfen(QStringLiteral("Verbindungsabbruch beim Speichern"));
         return std::nullopt;
-    case Befund::Gespeichert: break;
+    case Befund::Gespeichert:
+        break;
     }
     versuchVergessen();
     if (m_ports.tse) m_ports.tse->gespeichert();
@@ -582,7 +607,8 @@ std::optional<Beleg> Abschluss::offenenVersuchKlaeren() {
 }
 
 std::pair<int, int> Abschluss::zeilenSchreiben(const Beleg& b, const QList<Lokalzeile>& zeilen,
-                                const QHash<QString, Artikelsteuer>& steuern, const TMwStSaetze& saetze) {
+                                               const QHash<QString, Artikelsteuer>& steuern,
+                                               const TMwStSaetze& saetze) {
     const Spalten& sp = spalten();
     const bool nullpreise = m_e.an(QStringLiteral("cb_nullpreise.Checked"));
     // Formatted once for all rows of the receipt.
@@ -625,7 +651,8 @@ std::pair<int, int> Abschluss::zeilenSchreiben(const Beleg& b, const QList<Lokal
         s.setzen(sp.anzahlTickets, z.anzahlTickets), s.setzen(sp.zusatztext1, z.zusatztext1);
         s.setzen(sp.artikelMwSt, satz), s.setzen(sp.mwstProzent, satz);
         s.setzen(sp.nichtSteuerpflichtig, st.nichtSteuerpflichtig ? 1 : 0);
-        for (int i = 0; i < 30; ++i) s.setzen(sp.mengen[i], z.mengen[i]);
+        for (int i = 0; i < 30; ++i)
+            s.setzen(sp.mengen[i], z.mengen[i]);
         m_dm.haupt().einfuegen(s);
     }
     return {erste, id - erste};

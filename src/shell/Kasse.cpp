@@ -74,16 +74,16 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     m_vorlagen = std::make_unique<closing::Belegvorlagen>(
         *m_dm, QDir(datenordner).filePath(QStringLiteral("Reports")),
         QDir(Datenordner::programmordner()).filePath(QStringLiteral("Reports")));
-    m_bondruck = std::make_unique<closing::Bondruck>(*m_dm, *m_einstellungen, m_zustand, *m_fiskal,
-                                                     *m_drucksystem, *m_vorlagen, datenordner);
+    m_bondruck = std::make_unique<closing::Bondruck>(*m_dm, *m_einstellungen, m_zustand, *m_fiskal, *m_drucksystem,
+                                                     *m_vorlagen, datenordner);
     m_bondrucker = std::make_unique<closing::Bondrucker>(*m_bondruck, *m_einstellungen);
     m_kassenbuch = std::make_unique<closing::Kassenbuch>(*m_dm, *m_einstellungen, m_zustand);
     m_abschluss = std::make_unique<kasse::Abschluss>(*m_dm, *m_einstellungen, m_zustand, *m_verkauf, *m_fiskal);
-    m_rksv = std::make_unique<rksv::Rksv>(*m_dm, *m_einstellungen, *m_verkauf, *m_fiskal,
-                                          Datenordner::programmordner(), datenordner,
-                                          [this](kasse::Zahlknopf knopf) { return abschliessen(knopf); },
-                                          [this](const QString& artikel) { return m_abschluss->nullbelegSchreiben(artikel); },
-                                          [this] { return beschaeftigt(); });
+    m_rksv = std::make_unique<rksv::Rksv>(
+        *m_dm, *m_einstellungen, *m_verkauf, *m_fiskal, Datenordner::programmordner(), datenordner,
+        [this](kasse::Zahlknopf knopf) { return abschliessen(knopf); },
+        [this](const QString& artikel) { return m_abschluss->nullbelegSchreiben(artikel); },
+        [this] { return beschaeftigt(); });
     m_tse = std::make_unique<tse::Betrieb>(*m_einstellungen, *m_dm, *m_fiskal, *m_verkauf, datenordner,
                                            [this] { return beschaeftigt(); });
     connect(this, &Kasse::abschlussLaeuft, m_tse.get(), [this](bool an) {
@@ -103,8 +103,8 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     connect(m_einstellungen.get(), &Einstellungen::geaendert, this, [this](const QString& schluessel) {
         if (schluessel == QLatin1String("sw_rksv2017.StateOn") || schluessel == QLatin1String("sw_kassensichv.StateOn"))
             fiskalmodusUebernehmen();
-        if (schluessel == QLatin1String("rg_banknoten.ItemIndex") || schluessel == QLatin1String("sw_rksv2017.StateOn") ||
-            schluessel == QLatin1String("sw_kassensichv.StateOn"))
+        if (schluessel == QLatin1String("rg_banknoten.ItemIndex") ||
+            schluessel == QLatin1String("sw_rksv2017.StateOn") || schluessel == QLatin1String("sw_kassensichv.StateOn"))
             if (const QString text = fuenfCentPruefen(); !text.isEmpty()) emit hinweis(text);
         if (schluessel == QLatin1String("cb_drucker.Text") && m_druckerGeprueft) druckerPruefen();
         if (schluessel == QLatin1String("sw_kassenbuch.StateOn") && !m_einstellungen->an(schluessel))
@@ -112,7 +112,9 @@ Kasse::Kasse(const QString& datenordner, const QString& iniDatei, QObject* elter
     });
 }
 
-Kasse::~Kasse() { schliessen(); }
+Kasse::~Kasse() {
+    schliessen();
+}
 
 kasse::Kundenanzeige& Kasse::kundenanzeige() {
     return *m_anzeige;
@@ -276,15 +278,18 @@ QString Kasse::zahlungsartAendern(int firma, int periode, int nummer, int zahlun
         return {};
     }
     // The same type again signs nothing new.
-    const QVariant alt = m_dm->haupt().wert(QStringLiteral("select Zahlungsart from Barverkaeufe where Barverkauf_nr = ? "
-                                                          "and Periode_bv = ? and Firma = ? and Status = 0"),
-                                            {nummer, periode, firma});
+    const QVariant alt =
+        m_dm->haupt().wert(QStringLiteral("select Zahlungsart from Barverkaeufe where Barverkauf_nr = ? "
+                                          "and Periode_bv = ? and Firma = ? and Status = 0"),
+                           {nummer, periode, firma});
     if (alt.isValid() && alt.toInt() == zahlungsart) return {};
     m_storno->pruefen(firma, periode, nummer);
     return m_storno->zahlungsartWechseln(firma, periode, nummer, zahlungsart, QDateTime::currentDateTime()).druckfehler;
 }
 
-bool Kasse::beschaeftigt() const { return m_abschlussLaeuft || m_dm->beschaeftigt(); }
+bool Kasse::beschaeftigt() const {
+    return m_abschlussLaeuft || m_dm->beschaeftigt();
+}
 
 void Kasse::verwaltungsmodusSetzen(bool an) {
     m_zustand.Verwaltungsmodus = an;
@@ -305,7 +310,8 @@ void Kasse::informationstextLaden() {
 
 void Kasse::informationstextSpeichern() noexcept {
     try {
-        m_einstellungen->setzen(QStringLiteral("me_zusatztext.Lines"), m_information.toPlainText().split(QLatin1Char('\n')));
+        m_einstellungen->setzen(QStringLiteral("me_zusatztext.Lines"),
+                                m_information.toPlainText().split(QLatin1Char('\n')));
         QSaveFile datei(QDir(m_datenordner).filePath(QStringLiteral("Information.rtf")));
         if (datei.open(QIODevice::WriteOnly)) {
             datei.write(Rtf::schreiben(m_information));

@@ -54,8 +54,8 @@ struct Startergebnis {
         Schliessen // stop with a message and close the window
     };
     Art art = Art::Weiter;
-    QString meldung; // what the user reads
-    QString fehler;  // the database driver's own words, for the global error handler
+    QString meldung;      // what the user reads
+    QString fehler;       // the database driver's own words, for the global error handler
     QStringList hinweise; // shown before going on (device warnings and failures that leave the register usable)
     bool weiter() const { return art == Art::Weiter; }
 };
@@ -153,7 +153,7 @@ signals:
     // Exhibitors or articles were stored or deleted: the register's pages refill.
     void stammdatenGeaendert();
 
-  private:
+private:
     void fiskalmodusUebernehmen();
     // Five-cent rounding would make a signed amount differ from the stored one:
     // off while a fiscal mode is on. Returns the text when it switched it off.

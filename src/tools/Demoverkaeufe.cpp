@@ -277,9 +277,8 @@ void KasseBetreiben(const QString& datenordner, const Auftrag& auftrag) {
     }
     if (auftrag.abrechnen) {
         const int kassa = kasse.einstellungen().text(QStringLiteral("ed_kassanummer.Text")).toInt();
-        const closing::Tagesabrechnung::Ergebnis t =
-            closing::Tagesabrechnung(kasse.datenbank(), kasse.einstellungen())
-                .abrechnen(1, kassa, QDateTime::currentDateTime());
+        const closing::Tagesabrechnung::Ergebnis t = closing::Tagesabrechnung(kasse.datenbank(), kasse.einstellungen())
+                                                         .abrechnen(1, kassa, QDateTime::currentDateTime());
         std::printf("Tagesabrechnung %d: %d Belege\n", t.nummer, t.belege);
     }
     kasse.schliessen();

@@ -14,10 +14,10 @@
 //                   today, each day closed by the daily closing (once: a shop
 //                   with sales keeps them; made before a fiscal mode is switched on)
 #include "data/Demodaten.h"
-#include "data/Tdm_datenbank.h"
 #include "basis/Datenordner.h"
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
+#include "data/Tdm_datenbank.h"
 #include "shell/Startregeln.h"
 #include "tools/Demoverkaeufe.h"
 
@@ -46,10 +46,11 @@ int main(int argc, char** argv) {
         // The information text shown on the register, unless the shop has its own.
         QFile info(QDir(ordner).filePath(QStringLiteral("Information.rtf")));
         if (!info.exists() && info.open(QIODevice::WriteOnly))
-            info.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil DejaVu Sans;}}{\\colortbl;\\red0\\green90\\blue150;}\n"
-                       "\\pard\\qc{\\fs30\\b\\cf1 Willkommen am Markt!}\\par\n"
-                       "\\pard\\qc{\\fs20 Sechs Aussteller \\u8211? ein Bon.}\\par\n"
-                       "\\pard\\qc{\\fs20\\i Ge\\u246?ffnet Mo\\u8211?Sa 9\\u8211?18 Uhr}}\n");
+            info.write(
+                "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil DejaVu Sans;}}{\\colortbl;\\red0\\green90\\blue150;}\n"
+                "\\pard\\qc{\\fs30\\b\\cf1 Willkommen am Markt!}\\par\n"
+                "\\pard\\qc{\\fs20 Sechs Aussteller \\u8211? ein Bon.}\\par\n"
+                "\\pard\\qc{\\fs20\\i Ge\\u246?ffnet Mo\\u8211?Sa 9\\u8211?18 Uhr}}\n");
         info.close(); // the register reads it next
         std::printf("%s: %d Demo-Artikel angelegt\n", qPrintable(ordner), n);
         demo::KasseBetreiben(ordner, auftrag);

@@ -109,8 +109,8 @@ TEST(Bondrucker, DruckfehlerLaesstDenVerkaufGespeichertUndOhneDatenSm58) {
 
     // Printed again once the printer works.
     QFile::remove(b.druckordner());
-    EXPECT_TRUE(b.laden.kasse().bondruck().BonDrucken(1, 20120101, 1, "PDF", "Custom", "Default", 1, false, true,
-                                                      false, false));
+    EXPECT_TRUE(b.laden.kasse().bondruck().BonDrucken(1, 20120101, 1, "PDF", "Custom", "Default", 1, false, true, false,
+                                                      false));
     EXPECT_EQ(b.neueDrucke().size(), 1);
 
     // A receipt the step cannot find raises "keine Daten für Barverkauf gefunden".

@@ -28,7 +28,7 @@ namespace {
 // Installed printers as CUPS would list them: a receipt printer with a roll
 // paper and a second bin beside the built-in PDF printer (its jobs become PDFs).
 class ZweiDrucker : public report::PdfDrucksystem {
-  public:
+public:
     using PdfDrucksystem::PdfDrucksystem;
     QStringList druckerListe() const override { return {kPdf, "Bondrucker 58"}; }
     QStringList papiere(const QString& d) const override {
@@ -103,9 +103,9 @@ TEST_F(DruckerSeiteTest, ListenFolgenDemDrucker) {
 
     // Every control of the page is tied to its setting.
     for (const char* name :
-         {"ed_anzahl_bons", "ed_firma", "cb_firma", "ed_strasse", "cb_strasse", "ed_ort", "cb_ort",
-          "ed_telefon", "cb_telefon", "ed_firmennummer", "cb_firmennummer", "ed_floskel1", "ed_floskel2",
-          "cb_floskel", "cb_rtfbonerzeugen", "cb_ticketdruck", "rg_bonformat", "cb_reports", "btn_designer"})
+         {"ed_anzahl_bons", "ed_firma", "cb_firma", "ed_strasse", "cb_strasse", "ed_ort", "cb_ort", "ed_telefon",
+          "cb_telefon", "ed_firmennummer", "cb_firmennummer", "ed_floskel1", "ed_floskel2", "cb_floskel",
+          "cb_rtfbonerzeugen", "cb_ticketdruck", "rg_bonformat", "cb_reports", "btn_designer"})
         EXPECT_TRUE(p->findChild<QWidget*>(name)) << name;
     e().setzen("ed_firma.Text", "Zum Löwen");
     EXPECT_EQ(p->findChild<QLineEdit*>("ed_firma")->text(), "Zum Löwen");

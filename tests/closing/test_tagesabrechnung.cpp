@@ -27,15 +27,19 @@ struct Abrechnung : ::testing::Test {
         dm.haupt().ausfuehren("insert into Artikelgruppen (Artikelgruppe, Name_AG) values (5, 'Imkerei')");
         dm.haupt().ausfuehren("update Artikelstamm set Artikelgruppe = 5 where Artikel = 'B'");
     }
-    int verkaufen(const QList<std::pair<const char*, const char*>>& positionen, Zahlknopf knopf = Zahlknopf::Speichern) {
-        for (const auto& [nr, preis] : positionen) laden.erfassen(QLatin1String(nr), QString::fromUtf8(preis));
+    int verkaufen(const QList<std::pair<const char*, const char*>>& positionen,
+                  Zahlknopf knopf = Zahlknopf::Speichern) {
+        for (const auto& [nr, preis] : positionen)
+            laden.erfassen(QLatin1String(nr), QString::fromUtf8(preis));
         return laden.kasse().abschliessen(knopf).nummer;
     }
     // A receipt written by another register (its own Kassa), straight into the table.
     void fremderBeleg(int kassa, int nr, double betrag, int zahlungsart = 0) {
         dm.haupt().ausfuehren(
-            "insert into Barverkaeufe (ID_Barverkaufspositionen, Firma, Periode_bv, Barverkauf_nr, Position_X, Filiale, "
-            "Kassa, Erfassung, Kunde, Artikel, Menge, Preis, Rabatt, Einkaufspreis, Status, Tagesabrechnung, BarBetrag, "
+            "insert into Barverkaeufe (ID_Barverkaufspositionen, Firma, Periode_bv, Barverkauf_nr, Position_X, "
+            "Filiale, "
+            "Kassa, Erfassung, Kunde, Artikel, Menge, Preis, Rabatt, Einkaufspreis, Status, Tagesabrechnung, "
+            "BarBetrag, "
             "Zahlungsart, KundeBruttoNetto, MWSTABetrag, NettoABetrag) values (?, 1, 20120101, ?, 1, 0, ?, "
             "'2026-12-12 09:00:00', 0, 'A', 1, ?, 0, 0, 0, '1899-12-30 00:00:00', ?, ?, 0, 0, ?)",
             {dm.NeueBarverkaufspositionID(), nr, kassa, betrag, betrag, zahlungsart, betrag});
@@ -148,7 +152,8 @@ TEST_F(Abrechnung, NachgetrageneSummenGleichenDenBeimAbrechnenGeschriebenen) {
     const auto ausstellerVorher =
         dm.haupt().lesen("select * from TagesabrechnungAussteller order by Tagesabrechnung, Artikelgruppe");
     // One closing moved to the archive, as the speed-up does.
-    dm.haupt().ausfuehren("insert into BarverkaeufeVerschieben select * from Barverkaeufe where TagesabrechnungNummer = 1");
+    dm.haupt().ausfuehren(
+        "insert into BarverkaeufeVerschieben select * from Barverkaeufe where TagesabrechnungNummer = 1");
     dm.haupt().ausfuehren("delete from Barverkaeufe where TagesabrechnungNummer = 1");
     for (const char* tabelle : {"Tagesabrechnungen", "TagesabrechnungSummen", "TagesabrechnungAussteller"})
         dm.haupt().ausfuehren(QStringLiteral("delete from %1").arg(QLatin1String(tabelle)));
@@ -157,11 +162,13 @@ TEST_F(Abrechnung, NachgetrageneSummenGleichenDenBeimAbrechnenGeschriebenen) {
     EXPECT_EQ(t.summenNachtragen(), 0);
     const auto nachher = dm.haupt().lesen("select * from TagesabrechnungSummen order by Tagesabrechnung, Zahlungsart");
     ASSERT_EQ(nachher.size(), vorher.size());
-    for (int i = 0; i < vorher.size(); ++i) EXPECT_EQ(nachher[i].werte(), vorher[i].werte()) << i;
+    for (int i = 0; i < vorher.size(); ++i)
+        EXPECT_EQ(nachher[i].werte(), vorher[i].werte()) << i;
     const auto ausstellerNachher =
         dm.haupt().lesen("select * from TagesabrechnungAussteller order by Tagesabrechnung, Artikelgruppe");
     ASSERT_EQ(ausstellerNachher.size(), ausstellerVorher.size());
-    for (int i = 0; i < ausstellerVorher.size(); ++i) EXPECT_EQ(ausstellerNachher[i].werte(), ausstellerVorher[i].werte());
+    for (int i = 0; i < ausstellerVorher.size(); ++i)
+        EXPECT_EQ(ausstellerNachher[i].werte(), ausstellerVorher[i].werte());
     EXPECT_EQ(laden.wert("select Verschoben from Tagesabrechnungen where TagesabrechnungNummer = 1").toInt(), 1);
     EXPECT_EQ(t.NaechsteTagesabrechnungNummer(1), 4);
 }
@@ -232,8 +239,8 @@ TEST_F(Abrechnung, BonlistenEineZeileJeBelegNachZahlungsartUndNeuesteZuerst) {
     dm.haupt().ausfuehren("update Barverkaeufe set Erfassung = '2026-06-01 10:00:00' where Barverkauf_nr = ?", {bar1});
     dm.haupt().ausfuehren("update Barverkaeufe set Erfassung = '2026-06-01 11:00:00' where Barverkauf_nr = ?", {bar2});
     dm.haupt().ausfuehren("update Barverkaeufe set KundeBruttoNetto = 1 where Barverkauf_nr = ?", {karte});
-    fremderBeleg(1, 70, 4.0, 6);  // no counted payment type
-    fremderBeleg(2, 71, 4.0, 0);  // another register
+    fremderBeleg(1, 70, 4.0, 6); // no counted payment type
+    fremderBeleg(2, 71, 4.0, 0); // another register
 
     QList<Bonzeile> offen = t.Tagesbons(1, 1);
     ASSERT_EQ(offen.size(), 3);
@@ -285,13 +292,18 @@ TEST(Demoverkaeufe, TageMitVerkaeufenUndIhrerTagesabrechnung) {
                                             "like 'Storno von%'");
     EXPECT_EQ(v.wert(verkauft).toInt(), 50);
     // A cancellation and a deposit each day, all before that day's closing.
-    EXPECT_EQ(v.wert("select count(distinct Barverkauf_nr) from Barverkaeufe where Hinweis like 'Storno von%'").toInt(), 7);
+    EXPECT_EQ(v.wert("select count(distinct Barverkauf_nr) from Barverkaeufe where Hinweis like 'Storno von%'").toInt(),
+              7);
     EXPECT_EQ(v.wert("select count(*) from Kassenbuch where Vorgang = 'Anfangsbestand'").toInt(), 7);
-    EXPECT_EQ(v.wert("select count(*) from Kassenbuch where Datum >= ?", {dm.dialekt().zeit(QDateTime(QDate::currentDate(), QTime(0, 0)))}).toInt(), 0);
+    EXPECT_EQ(v.wert("select count(*) from Kassenbuch where Datum >= ?",
+                     {dm.dialekt().zeit(QDateTime(QDate::currentDate(), QTime(0, 0)))})
+                  .toInt(),
+              0);
     EXPECT_EQ(v.wert("select count(*) from Barverkaeufe where Status = 0").toInt(), 0);
     // One closing per past day, after that day's sales; cash, cards and credit notes.
-    const auto tage = v.lesen("select TagesabrechnungNummer, min(Erfassung), max(Erfassung), max(Tagesabrechnung), "
-                              "count(distinct Barverkauf_nr) from Barverkaeufe group by TagesabrechnungNummer order by 1");
+    const auto tage =
+        v.lesen("select TagesabrechnungNummer, min(Erfassung), max(Erfassung), max(Tagesabrechnung), "
+                "count(distinct Barverkauf_nr) from Barverkaeufe group by TagesabrechnungNummer order by 1");
     ASSERT_EQ(tage.size(), 7);
     for (int i = 0; i < 7; ++i) {
         const QDate tag = QDate::currentDate().addDays(i - 7);

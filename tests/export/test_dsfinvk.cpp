@@ -69,8 +69,8 @@ struct DsfinvkTest : ::testing::Test {
         t.clientId = e.text("ed_kassenID2.Text").trimmed();
         t.prozessdaten = prozessdaten;
         const tse::TTransaktionStart start = g.TransactionStart(t.clientId, {}, QLatin1String(vorgangsart));
-        const tse::TTransaktionEnde ende =
-            g.TransactionFinish(t.clientId, start.transaktionsnummer, QLatin1String(vorgangsart), prozessdaten.toUtf8());
+        const tse::TTransaktionEnde ende = g.TransactionFinish(t.clientId, start.transaktionsnummer,
+                                                               QLatin1String(vorgangsart), prozessdaten.toUtf8());
         EXPECT_EQ(ende.ergebnis, 0);
         t.transaktionsnummer = start.transaktionsnummer;
         t.signaturzaehler = ende.signaturzaehler;
@@ -86,9 +86,9 @@ struct DsfinvkTest : ::testing::Test {
                     "GvName, Betrag, Umsatzsteuer, EnthalteneUmsatzsteuer, Erfassung, Angestellte, Status, "
                     "Tagesabrechnung, TagesabrechnungNummer) values (1, 1, (select coalesce(max(ID_TseTransaktion), "
                     "0) + 1 from TseTransaktionen), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, 0, ?, 0)",
-                    {art, bonTyp, t.clientId, t.transaktionsnummer, vorgangsart, prozessdaten, tse::Zeittext(t.startzeit),
-                     tse::Zeittext(t.endzeit), t.signaturzaehler, qr.join(';'), gvTyp, gvName,
-                     G(betrag).alsDouble(), d.zeit(QDateTime::currentDateTime()), angestellte,
+                    {art, bonTyp, t.clientId, t.transaktionsnummer, vorgangsart, prozessdaten,
+                     tse::Zeittext(t.startzeit), tse::Zeittext(t.endzeit), t.signaturzaehler, qr.join(';'), gvTyp,
+                     gvName, G(betrag).alsDouble(), d.zeit(QDateTime::currentDateTime()), angestellte,
                      d.zeit(QDateTime(QDate(1899, 12, 30), QTime(0, 0)))});
         return t.transaktionsnummer;
     }
@@ -290,7 +290,6 @@ TEST_F(DsfinvkTest, PruefungFindetGeaenderteZeilen) {
     }
 }
 
-
 // The TSE transactions that are no receipt: cash movements and an abandoned
 // sale are records of their closing, and a closing that holds a movement only
 // stands in every closing-level file.
@@ -410,8 +409,9 @@ TEST_F(DsfinvkTest, KassenbewegungenAbbruchUndAbschlussOhneBeleg) {
 // The VAT of a receipt's class shared out over its positions adds up to the
 // receipt's to the cent, where each position's own VAT would not.
 TEST_F(DsfinvkTest, PositionsteuerErgibtDieSteuerDesBelegs) {
-    const int bon = verkaufen(Zahlknopf::Bargeld, {{"A", "0,10"}, {"A", "0,10"}, {"A", "0,10"}, {"B", "0,15"},
-                                                   {"B", "0,15"}, {"A", "-0,10"}});
+    const int bon =
+        verkaufen(Zahlknopf::Bargeld,
+                  {{"A", "0,10"}, {"A", "0,10"}, {"A", "0,10"}, {"B", "0,15"}, {"B", "0,15"}, {"A", "-0,10"}});
     abrechnen();
     const exporte::Exportergebnis r = exportieren(mitGeraet());
     EXPECT_TRUE(r.pruefung.ok()) << qPrintable(r.pruefung.fehler.join('\n'));
@@ -490,12 +490,15 @@ TEST_F(DsfinvkTest, PruefungFindetWidersprueche) {
     };
     const struct Fall {
         const char* name;
-        const char* sql;                                   // a stored row changed before the export
-        std::function<void(const QString& bon)> datei;      // or a written file after it
-        const char* beginn;                                // "B": the receipt, "A": the closing
+        const char* sql;                               // a stored row changed before the export
+        std::function<void(const QString& bon)> datei; // or a written file after it
+        const char* beginn;                            // "B": the receipt, "A": the closing
         const char* text;
     } faelle[] = {
-        {"Zahlart gegen signierte", "update Barverkaeufe set Zahlungsart = 1 where Barverkauf_nr = ?", {}, "B",
+        {"Zahlart gegen signierte",
+         "update Barverkaeufe set Zahlungsart = 1 where Barverkauf_nr = ?",
+         {},
+         "B",
          "signiert als Bar, in datapayment.csv ECKarte"},
         {"TSE-Transaktion fehlt", nullptr,
          [&](const QString& bon) { aendern("transactions_tse.csv", bon, "BON_ID", {}, true); }, "B",
@@ -503,18 +506,20 @@ TEST_F(DsfinvkTest, PruefungFindetWidersprueche) {
         {"Bargeld je Währung", nullptr,
          [&](const QString&) { aendern("cash_per_currency.csv", {}, "ZAHLART_BETRAG_WAEH", "99.00"); }, "A",
          "cash_per_currency.csv 99.00"},
-        {"Bargeld des Abschlusses", "update Barverkaeufe set Barbetrag2 = Barbetrag2 + 1 where Barverkauf_nr = ?", {},
-         "A", "Z_SE_BARZAHLUNGEN"},
+        {"Bargeld des Abschlusses",
+         "update Barverkaeufe set Barbetrag2 = Barbetrag2 + 1 where Barverkauf_nr = ?",
+         {},
+         "A",
+         "Z_SE_BARZAHLUNGEN"},
         {"Steuer einer Position", nullptr,
          [&](const QString& bon) { aendern("lines_vat.csv", bon, "POS_UST", "0.01000"); }, "B",
          "Positionen zu Steuerschlüssel"},
         {"Bediener leer", nullptr, [&](const QString& bon) { aendern("transactions.csv", bon, "BEDIENER_ID", {}); },
          "B", "BEDIENER_ID leer in transactions.csv"},
         {"Signaturzähler leer", nullptr,
-         [&](const QString& bon) { aendern("transactions_tse.csv", bon, "TSE_TA_SIGZ", {}); }, "B",
-         "TSE_TA_SIGZ leer"},
-        {"TSE-Stammdaten leer", nullptr,
-         [&](const QString&) { aendern("tse.csv", {}, "TSE_ZEITFORMAT", {}); }, "A", "TSE_ZEITFORMAT leer in tse.csv"},
+         [&](const QString& bon) { aendern("transactions_tse.csv", bon, "TSE_TA_SIGZ", {}); }, "B", "TSE_TA_SIGZ leer"},
+        {"TSE-Stammdaten leer", nullptr, [&](const QString&) { aendern("tse.csv", {}, "TSE_ZEITFORMAT", {}); }, "A",
+         "TSE_ZEITFORMAT leer in tse.csv"},
         {"Steuernummer fehlt", nullptr, [&](const QString&) { aendern("cashpointclosing.csv", {}, "STNR", {}); }, "A",
          "weder Steuernummer noch USt-IdNr."},
     };

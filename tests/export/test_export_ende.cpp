@@ -150,7 +150,8 @@ TEST(ExportEndeZuEnde, DeutschlandDreiTageDsfinvk) {
     const tsecheck::ExportReport r =
         tsecheck::checkExport(ausgepackt.toStdString(), ausBase64(stamm.wert(stamm.zeilen.first(), "TSE_PUBLIC_KEY")),
                               ausHex(stamm.wert(stamm.zeilen.first(), "TSE_SERIAL")));
-    for (const std::string& p : r.problems) ADD_FAILURE() << p;
+    for (const std::string& p : r.problems)
+        ADD_FAILURE() << p;
     QSet<QString> beendet;
     for (const tsecheck::ExportedLog& l : r.logs)
         if (l.message.type == tsecheck::kTransactionLog && l.message.text(0) == "FinishTransaction")

@@ -1,10 +1,10 @@
 #include "Dialogbeantworter.h"
 #include "Programm.h"
 #include "Testumgebung.h"
-#include "data/Demodaten.h"
-#include "data/Tdm_datenbank.h"
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
+#include "data/Demodaten.h"
+#include "data/Tdm_datenbank.h"
 #include "register/Verkauf.h"
 #include "shell/Tfrm_barverkauf.h"
 
@@ -15,10 +15,10 @@
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
@@ -270,7 +270,8 @@ TEST_F(Hauptfenster, BildschirmfotosAllerTabs) {
     EXPECT_EQ(knopf->font().pointSize(), std::clamp(2 * knopfKlein, 8, 48));
     f->resize(1024, 768);
     EXPECT_EQ(gesamt->font().pointSize(), gesamtKlein);
-    for (const char* knopf : {"b_1", "b_3", "b_5"}) QTest::mouseClick(f->findChild<QWidget*>(knopf), Qt::LeftButton);
+    for (const char* knopf : {"b_1", "b_3", "b_5"})
+        QTest::mouseClick(f->findChild<QWidget*>(knopf), Qt::LeftButton);
     QTest::mouseClick(f->findChild<QWidget*>("b2"), Qt::LeftButton);
     doppelklickAufBetrag();
     const QString ziel = QStringLiteral(ORVENPOS_BIN_DIR "/../screenshots");
@@ -299,7 +300,8 @@ TEST_F(Hauptfenster, InformationstextWirdBeimSchliessenGespeichertUndBeimStartGe
     ASSERT_TRUE(starten());
     auto* editor = f->findChild<QTextEdit*>("me_zusatztext");
     // A new register starts with the customer instructions.
-    EXPECT_TRUE(editor->toPlainText().startsWith("1) Artikel nacheinander einscannen")) << qPrintable(editor->toPlainText());
+    EXPECT_TRUE(editor->toPlainText().startsWith("1) Artikel nacheinander einscannen"))
+        << qPrintable(editor->toPlainText());
     QTextCursor c(editor->document());
     c.select(QTextCursor::Document);
     QTextCharFormat fett;

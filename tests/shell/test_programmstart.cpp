@@ -7,8 +7,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 
 using namespace basis;
 
@@ -30,7 +30,8 @@ int protokoll(const QString& datei, const QString& text) {
         db.setDatabaseName(datei);
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("select count(*) from Protokoll where Aufzeichnung = '%1'").arg(text)) && q.next())
+            if (q.exec(QStringLiteral("select count(*) from Protokoll where Aufzeichnung = '%1'").arg(text)) &&
+                q.next())
                 n = q.value(0).toInt();
         }
     }
