@@ -3,6 +3,7 @@
 #include "basis/Anwendung.h"
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
+#include "basis/Firmendaten.h"
 #include "basis/Geld.h"
 #include "basis/Tfrm_strings.h"
 #include "closing/Belegvorlagen.h"
@@ -385,6 +386,8 @@ Bonergebnis Bondruck::ausgeben(const Bonauftrag& a) {
     if (!b) return r;
     r.gefunden = true;
     if (!a.drucken && !a.rtfArchiv) return r;
+    // The receipt carries the shop's header lines as they are set; placeholders never pass unsaid.
+    r.hinweis = FirmendatenHinweis(m_e);
     r.seiten = bonSetzen(*b);
     if (a.drucken && a.vorschau) {
         if (!m_vorschau) throw Fehler(QStringLiteral("Eine Vorschau ist hier nicht möglich."));
