@@ -37,6 +37,12 @@ QList<E> aufbauen() {
     s("cb_zufuhr.Text", "Default");
     s("ed_firmennummer.Text", leer);
     s("cb_firmennummer.Checked", true);
+    // The two numbers on their own (the tax-audit export keeps them apart); the receipt prints ed_firmennummer.
+    s("ed_steuernummer.Text", leer);
+    s("ed_uidnummer.Text", leer);
+    // The country whose rules the shop follows: 0 Deutschland, 1 Österreich, 2 keiner. It names the tax
+    // fields; the fiscal devices are switched on their own pages.
+    s("cb_land.ItemIndex", 0);
     s("cb_drucker_kd.Text", "Default");
     s("cb_papier_kd.Text", "Custom");
     s("cb_zufuhr_kd.Text", "Default");
@@ -152,6 +158,8 @@ QList<E> aufbauen() {
     s("cb_kassenschnitt.Checked", false);
     s("cb_login.Checked", false);
     s("ed_login.Text", "9481");
+    // The administration view asks for the PIN even when the start does not.
+    s("cb_verwaltungspin.Checked", true);
     s("ed_prefixbarcode1.Text", leer);
     s("ed_prefixbarcode2.Text", leer);
     s("ed_prefixbarcode3.Text", leer);

@@ -12,6 +12,8 @@ list(APPEND ORVENPOS_KERN
   ${CMAKE_CURRENT_LIST_DIR}/Regional.h
   ${CMAKE_CURRENT_LIST_DIR}/Einstellungen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Einstellungen.h
+  ${CMAKE_CURRENT_LIST_DIR}/Firmendaten.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Firmendaten.h
   ${CMAKE_CURRENT_LIST_DIR}/Instanzsperre.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Instanzsperre.h
 )

@@ -393,11 +393,15 @@ void AbrechnungsReiter::hideEvent(QHideEvent* e) {
 void AbrechnungsReiter::bonAusgeben(const std::optional<Bonzeile>& bon, bool vorschau) {
     if (!bon) return;
     const Einstellungen& e = m_kasse.einstellungen();
-    if (!m_kasse.bondruck().BonDrucken(bon->Firma, bon->Periode_bv, bon->Barverkauf_nr,
-                                       e.text(QStringLiteral("cb_drucker.Text")),
-                                       e.text(QStringLiteral("cb_papier.Text")),
-                                       e.text(QStringLiteral("cb_zufuhr.Text")), 1, vorschau, true, false, false))
-        throw Fehler(Tfrm_strings::text("sm_58"));
+    Bonauftrag a;
+    a.firma = bon->Firma, a.periode = bon->Periode_bv, a.nummer = bon->Barverkauf_nr;
+    a.drucker = e.text(QStringLiteral("cb_drucker.Text"));
+    a.papier = e.text(QStringLiteral("cb_papier.Text"));
+    a.zufuhr = e.text(QStringLiteral("cb_zufuhr.Text"));
+    a.vorschau = vorschau;
+    const Bonergebnis r = m_kasse.bondruck().ausgeben(a);
+    if (!r.gefunden) throw Fehler(Tfrm_strings::text("sm_58"));
+    if (!r.hinweis.isEmpty()) shell::Meldungen::fehler(this, r.hinweis);
 }
 
 void AbrechnungsReiter::btn_kassa_abrechnenClick() {

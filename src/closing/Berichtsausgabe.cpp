@@ -2,6 +2,7 @@
 #include "basis/Einstellungen.h"
 #include "closing/Tfrm_druckdialog.h"
 
+#include "basis/Firmendaten.h"
 #include "basis/Tfrm_strings.h"
 #include "closing/Abrechnungsberichte.h"
 #include "closing/Bondruck.h"
@@ -40,6 +41,9 @@ void berichtAusgeben(shell::Kasse& k, QWidget* eltern, Vorlage v, const std::opt
         throw;
     }
     QApplication::restoreOverrideCursor();
+    // The reports name the shop as it is set: placeholders are said, not printed silently.
+    if (const QString hinweis = basis::FirmendatenHinweis(k.einstellungen()); !hinweis.isEmpty())
+        shell::Meldungen::fehler(eltern, hinweis);
     if (!vorschau) return;
     report::Vorschau fenster(std::move(seiten), eltern);
     fenster.setZoom(100);

@@ -3,6 +3,7 @@
 #include "basis/Anwendung.h"
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
+#include "basis/Firmendaten.h"
 #include "basis/Geld.h"
 #include "basis/Regional.h"
 #include "basis/Tfrm_strings.h"
@@ -412,6 +413,8 @@ Bonergebnis Bondruck::ausgeben(const Bonauftrag& a) {
     r.gefunden = true;
     gegebenEintragen(*b, a.gegeben);
     if (!a.drucken && !a.rtfArchiv) return r;
+    // The receipt carries the shop's header lines as they are set; placeholders never pass unsaid.
+    r.hinweis = FirmendatenHinweis(m_e);
     r.seiten = bonSetzen(*b);
     if (a.drucken && a.vorschau) {
         if (!m_vorschau) throw Fehler(QStringLiteral("Eine Vorschau ist hier nicht möglich."));

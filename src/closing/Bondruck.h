@@ -51,6 +51,8 @@ struct Bonergebnis {
     QList<report::Druckergebnis> drucke;
     QString rtfDatei;
     QImage qrBild; // the receipt's QR code as the outside tool would have written it (null: none)
+    // Made with the placeholders of a new installation: what the user must read ("Firmendaten fehlen: ...").
+    QString hinweis;
 };
 
 // Receipts and tickets of stored sales: reads a sale with one query, fills the

@@ -38,7 +38,12 @@ void Bondrucker::drucken(const kasse::Beleg& b) {
         a.drucken = false;
         lauf = a.rtfArchiv;
     }
-    if (lauf && !m_druck.ausgeben(a).gefunden) throw basis::Fehler(basis::Tfrm_strings::text("sm_58"));
+    m_hinweis.clear();
+    if (lauf) {
+        const Bonergebnis r = m_druck.ausgeben(a);
+        if (!r.gefunden) throw basis::Fehler(basis::Tfrm_strings::text("sm_58"));
+        m_hinweis = r.hinweis;
+    }
     if (m_e.an(QStringLiteral("cb_ticketdruck.Checked")))
         m_druck.TicketsDrucken(b.firma, b.periode, b.nummer, a.drucker, a.papier, a.zufuhr);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "register/Abschlussports.h"
 
+#include <utility>
+
 namespace basis {
 class Einstellungen;
 }
@@ -22,10 +24,12 @@ public:
     QString konfigurationPruefen() const override;
     void vorbereiten() override;
     void drucken(const kasse::Beleg& beleg) override;
+    QString hinweisAbholen() override { return std::exchange(m_hinweis, QString()); }
 
 private:
     Bondruck& m_druck;
     const basis::Einstellungen& m_e;
+    QString m_hinweis;
 };
 
 } // namespace closing

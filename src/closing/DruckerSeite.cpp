@@ -7,6 +7,7 @@
 #include "report/Designer.h"
 #include "report/Drucksystem.h"
 #include "report/Vorschau.h"
+#include "shell/Einrichtung.h"
 #include "shell/EinstellungBinder.h"
 #include "shell/Fehlergrenze.h"
 #include "shell/Kasse.h"
@@ -25,6 +26,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace basis;
 
@@ -103,6 +105,31 @@ DruckerSeite::DruckerSeite(shell::Kasse& k, QWidget* eltern)
     shell::EinstellungBinder::binden(plz, e, "Text");
     kopfGitter->addWidget(new QLabel(QStringLiteral("PLZ"), kopf), z, 0);
     kopfGitter->addWidget(plz, z++, 1);
+    // The country names the tax fields; the numbers on their own go to the tax-audit export.
+    auto* land = benannt(new QComboBox(kopf), "cb_land");
+    land->addItems(shell::Einrichtung::Laendernamen());
+    shell::EinstellungBinder::binden(land, e, "ItemIndex");
+    kopfGitter->addWidget(new QLabel(QStringLiteral("Land"), kopf), z, 0);
+    kopfGitter->addWidget(land, z++, 1);
+    auto* steuernummer = benannt(new QLineEdit(kopf), "ed_steuernummer");
+    auto* uid = benannt(new QLineEdit(kopf), "ed_uidnummer");
+    auto* steuernummerTitel = benannt(new QLabel(kopf), "lbl_steuernummer");
+    auto* uidTitel = benannt(new QLabel(kopf), "lbl_uidnummer");
+    for (QLineEdit* ed : {steuernummer, uid}) {
+        ed->setToolTip(QStringLiteral("Für den DSFinV-K-Export; der Bon druckt die Zeile „UID-Nr.“ oben"));
+        shell::EinstellungBinder::binden(ed, e, "Text");
+    }
+    kopfGitter->addWidget(steuernummerTitel, z, 0);
+    kopfGitter->addWidget(steuernummer, z++, 1);
+    kopfGitter->addWidget(uidTitel, z, 0);
+    kopfGitter->addWidget(uid, z++, 1);
+    auto titel = [land, steuernummerTitel, uidTitel] {
+        const auto l = shell::Einrichtung::Land(std::clamp(land->currentIndex(), 0, 2));
+        steuernummerTitel->setText(shell::Einrichtung::SteuernummerTitel(l));
+        uidTitel->setText(shell::Einrichtung::UidTitel(l));
+    };
+    connect(land, &QComboBox::currentIndexChanged, this, titel);
+    titel();
     links->addWidget(kopf);
 
     auto* floskel = new QGroupBox(this);

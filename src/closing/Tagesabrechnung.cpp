@@ -315,14 +315,17 @@ QString Tagesabrechnung::SteuerID(const Einstellungen& e) {
         return e.text(QLatin1String(schluessel)).trimmed().remove(QLatin1Char(';'));
     };
     QString plz = feld("ed_plz.Text"), ort = feld("ed_ort.Text");
-    // Older settings keep the postcode in front of the town ("80331 München").
-    if (plz.isEmpty()) {
-        static const QRegularExpression vorne(QStringLiteral("^(\\d{4,5})\\s+(\\S.*)$"));
-        const QRegularExpressionMatch m = vorne.match(ort);
-        if (m.hasMatch()) plz = m.captured(1), ort = m.captured(2);
-    }
-    const QString text = feld("ed_firma.Text") + ';' + feld("ed_strasse.Text") + ';' + plz + ';' + ort + ';' +
-                         QStringLiteral("DE;") + feld("ed_firmennummer.Text") + ';' + feld("ed_kassenID2.Text") + ';';
+    // The receipt's town line holds the postcode in front ("80331 München"); the record keeps them apart.
+    static const QRegularExpression vorne(QStringLiteral("^(\\d{4,5})\\s+(\\S.*)$"));
+    if (const QRegularExpressionMatch m = vorne.match(ort); m.hasMatch() && (plz.isEmpty() || plz == m.captured(1)))
+        plz = m.captured(1), ort = m.captured(2);
+    // The numbers entered on their own; before the set-up knew them, the receipt's line stands for the tax number.
+    QString steuernummer = feld("ed_steuernummer.Text");
+    const QString uid = feld("ed_uidnummer.Text");
+    if (steuernummer.isEmpty() && uid.isEmpty()) steuernummer = feld("ed_firmennummer.Text");
+    QString text = feld("ed_firma.Text") + ';' + feld("ed_strasse.Text") + ';' + plz + ';' + ort + ';' +
+                   QStringLiteral("DE;") + steuernummer + ';' + feld("ed_kassenID2.Text") + ';';
+    if (!uid.isEmpty()) text += uid + ';';
     return text.left(254);
 }
 

@@ -139,7 +139,8 @@ public:
     int summenNachtragen();
 
     // The location record of a closing: name, street, (postcode), town, country,
-    // VAT number, register id, each followed by ";" and without ";" inside.
+    // tax number, register id and, when the shop has one, the VAT id, each
+    // followed by ";" and without ";" inside.
     static QString SteuerID(const basis::Einstellungen& e);
 
 private:

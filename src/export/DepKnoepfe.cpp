@@ -141,6 +141,7 @@ void DsfinvkGruppe::btn_dsfinv_exportClick() {
                 QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             });
         shell::Meldungen::zeigen(window(), r.meldung);
+        if (!r.hinweis.isEmpty()) shell::Meldungen::fehler(window(), r.hinweis);
         pruefungZeigen(window(), r.pruefung, QStringLiteral("Prüfung des DSFinV-K-Exports"));
     });
 }

@@ -2,6 +2,7 @@
 
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
+#include "basis/Firmendaten.h"
 #include "basis/Geld.h"
 #include "basis/Texte.h"
 #include "basis/Tfrm_strings.h"
@@ -157,7 +158,7 @@ QString zertifikatBase64(const QString& text) {
     return t;
 }
 
-// The parts of a stored location record: name;street;postcode;town;country;tax number;register id;
+// The parts of a stored location record: name;street;postcode;town;country;tax number;register id;[VAT id;]
 QStringList ortsteile(const QString& steuerId) {
     if (steuerId.size() < 6) return {};
     QStringList t = steuerId.trimmed().split(QLatin1Char(';'));
@@ -580,10 +581,11 @@ Exportergebnis DsfinvkExport::ausfuehren(const DsfinvkAuftrag& a, const maintena
         const Abschlusssumme s = abschlusssumme(z);
         return csv::zeile(kopf(z) << dialekt.zeitLesen(z[0]).date().toString(Qt::ISODate) << QStringLiteral("2.0")
                                   << z[2].toString() << z[3].toString() << ort(z) << (o.isEmpty() ? QString() : o[5])
-                                  << QString() << csv::betrag(s.zahlungen) << csv::betrag(s.bar));
+                                  << o.value(7) << csv::betrag(s.zahlungen) << csv::betrag(s.bar));
     });
-    plan[QStringLiteral("location.csv")] =
-        abschluesse([&](const data::Zeile& z, int) { return csv::zeile(kopf(z) << ort(z) << QString()); });
+    plan[QStringLiteral("location.csv")] = abschluesse([&](const data::Zeile& z, int) {
+        return csv::zeile(kopf(z) << ort(z) << ortsteile(z[4].toString()).value(7));
+    });
     plan[QStringLiteral("cashregister.csv")] = abschluesse([&](const data::Zeile& z, int) {
         const QStringList o = ortsteile(z[4].toString());
         QStringList f = kopf(z);
@@ -708,15 +710,29 @@ Exportergebnis DsfinvkExport::ausfuehren(const DsfinvkAuftrag& a, const maintena
     schreiben(QLatin1String(kGdpduDtdDatei), GdpduDtd());
     ergebnis.dateien << QStringLiteral("index.xml") << QLatin1String(kGdpduDtdDatei);
 
+    // The location records were written by the closings: the shop's data as they were set then.
+    QStringList fehlend;
+    for (const data::Zeile& z : v.lesen(kAbschluesse, DsfinvkBereichWerte(a))) {
+        const QStringList o = ortsteile(z[4].toString());
+        const QStringList f = o.isEmpty() ? basis::FirmendatenFehlend(QString(), QString(), QString(), QString())
+                                          : basis::FirmendatenFehlend(o[0], o[1], o[3], QString());
+        for (const QString& feld : f)
+            if (!fehlend.contains(feld)) fehlend << feld;
+    }
+    if (!fehlend.isEmpty())
+        ergebnis.hinweis = basis::FirmendatenHinweis(fehlend) +
+                           QStringLiteral(" Die Tagesabrechnungen des Zeitraums tragen die Firmendaten, die beim "
+                                          "Abrechnen eingestellt waren.");
+
     DsfinvkAuftrag geprueft = a;
     geprueft.ordner = ordner;
     ergebnis.pruefung = DsfinvkPruefen(m_dm, geprueft);
     ergebnis.berichtdatei = dir.filePath(QLatin1String(kPruefberichtDatei));
-    schreiben(QLatin1String(kPruefberichtDatei), ergebnis.pruefung
-                                                     .bericht(QStringLiteral("Prüfung DSFinV-K-Export %1 bis %2")
-                                                                  .arg(a.von.toString(QStringLiteral("dd.MM.yyyy")),
-                                                                       a.bis.toString(QStringLiteral("dd.MM.yyyy"))))
-                                                     .toUtf8());
+    QString bericht = ergebnis.pruefung.bericht(
+        QStringLiteral("Prüfung DSFinV-K-Export %1 bis %2")
+            .arg(a.von.toString(QStringLiteral("dd.MM.yyyy")), a.bis.toString(QStringLiteral("dd.MM.yyyy"))));
+    if (!ergebnis.hinweis.isEmpty()) bericht += QStringLiteral("\n") + ergebnis.hinweis + QStringLiteral("\n");
+    schreiben(QLatin1String(kPruefberichtDatei), bericht.toUtf8());
     ergebnis.meldung = QStringLiteral("Die Exportdateien für den DSFinV-K Export finden Sie im Ordner: ") + ordner;
     return ergebnis;
 }

@@ -45,6 +45,7 @@ struct Pruefergebnis {
 
 struct Exportergebnis {
     QString meldung; // the closing message
+    QString hinweis; // written, but the shop's data are placeholders: what the user must read
     QStringList dateien;
     Pruefergebnis pruefung;
     QString berichtdatei;

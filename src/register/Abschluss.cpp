@@ -461,6 +461,7 @@ void Abschluss::belegDrucken(Beleg& b) {
     // and the receipt can be printed again from the list of receipts.
     try {
         m_ports.drucker->drucken(b);
+        b.druckhinweis = m_ports.drucker->hinweisAbholen();
     } catch (const std::exception& e) {
         b.druckfehler = QStringLiteral("BON Nr. %1 ist gespeichert, wurde aber nicht gedruckt: %2\rMit \"BON "
                                        "drucken\" kann er nachgedruckt werden.")

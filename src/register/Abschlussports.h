@@ -50,6 +50,8 @@ struct Beleg {
     QString druckfehler;
     // The sale is stored, but its signing had something to say (the card failed): what the cashier reads.
     QString fiskalhinweis;
+    // Printed, but with the placeholders of a new installation in its header: what the owner reads.
+    QString druckhinweis;
     // Signed (Austria) or logged by the TSE (Germany): the law wants a receipt for every such sale.
     bool fiskal = false;
     bool druckt() const { return fiskal || DruecktBeleg(knopf); }
@@ -115,6 +117,8 @@ public:
     // runs while the database is locked.
     virtual void vorbereiten() {}
     virtual void drucken(const Beleg& beleg) = 0;
+    // After drucken: what the receipt printed that the owner should know of (placeholders); empty when nothing.
+    virtual QString hinweisAbholen() { return {}; }
 };
 
 // The cash book entries of the sale.

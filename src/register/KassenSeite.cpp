@@ -2,6 +2,7 @@
 
 #include "basis/Anwendung.h"
 #include "basis/Einstellungen.h"
+#include "basis/Firmendaten.h"
 #include "basis/Regional.h"
 #include "basis/Tfrm_strings.h"
 #include "fiscal/rksv/Tfrm_nullbelegwaehlen.h"
@@ -296,6 +297,22 @@ QWidget* KassenSeite::erfassungsbereich() {
         druckerhinweis->setVisible(!t.isEmpty());
     });
     l->addWidget(druckerhinweis);
+    // A shop that still has the placeholders of a new installation prints them: said here until it is set up.
+    auto* firmenhinweis = benannt(new QLabel(w), QStringLiteral("lbl_firmenhinweis"));
+    firmenhinweis->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    firmenhinweis->setWordWrap(true);
+    auto firmaZeigen = [this, firmenhinweis] {
+        const QString t = basis::FirmendatenHinweis(m_e);
+        firmenhinweis->setText(t);
+        firmenhinweis->setVisible(!t.isEmpty());
+    };
+    firmaZeigen();
+    connect(&m_e, &Einstellungen::geaendert, firmenhinweis, [firmaZeigen](const QString& schluessel) {
+        if (schluessel.startsWith(QLatin1String("ed_firma.")) || schluessel.startsWith(QLatin1String("ed_strasse.")) ||
+            schluessel.startsWith(QLatin1String("ed_ort.")) || schluessel.startsWith(QLatin1String("ed_telefon.")))
+            firmaZeigen();
+    });
+    l->addWidget(firmenhinweis);
     // A drawer that did not open is said here, once, until it opens again.
     peripherals::Kassenlade& lade = m_kasse.kassenlade();
     m_ladehinweis = benannt(new QLabel(lade.hinweis(), w), QStringLiteral("lbl_ladehinweis"));
@@ -551,6 +568,12 @@ void KassenSeite::abschliessen(Zahlknopf knopf) {
         if (!b.druckfehler.isEmpty()) shell::Meldungen::fehler(this, b.druckfehler);
         // Stored with the outage mark: the cashier learns that the card failed.
         if (!b.fiskalhinweis.isEmpty()) shell::Meldungen::fehler(this, b.fiskalhinweis);
+        // Printed with placeholders: said with the first receipt of the run; the red line stays meanwhile.
+        if (!b.druckhinweis.isEmpty() && !m_druckhinweisGezeigt) {
+            m_druckhinweisGezeigt = true;
+            shell::Meldungen::fehler(this, QStringLiteral("BON Nr. %1 ist gespeichert und gedruckt.\r").arg(b.nummer) +
+                                               b.druckhinweis);
+        }
     });
     bedienungSperren(false);
     anzeigen();

@@ -103,6 +103,7 @@ private:
     basis::Einstellungen& m_e;
     Verkauf& m_verkauf;
     int m_letzteNummer = -1;
+    bool m_druckhinweisGezeigt = false; // the placeholder warning of receipts, once per run
     double m_basisPunkte = 9.0;
     std::map<Zahlknopf, QPushButton*> m_zahlknoepfe;
     QPushButton* m_nullbelege = nullptr;

@@ -117,6 +117,13 @@ EinstellungenSeite::EinstellungenSeite(Kasse& k, QWidget* eltern)
     loginZeile->addWidget(new QLabel(QStringLiteral("PIN ="), this));
     loginZeile->addWidget(pin);
     kasse->addRow(loginZeile);
+    // "Login" asks at the start as well; this one guards only the way into the administration view.
+    auto* verwaltungspin =
+        benannt(new QCheckBox(QStringLiteral("PIN für die Verwaltungsansicht"), this), "cb_verwaltungspin");
+    verwaltungspin->setToolTip(QStringLiteral("Doppelklick auf „Zahlbetrag“ fragt nach der PIN (Service-PIN geht "
+                                              "auch)"));
+    EinstellungBinder::binden(verwaltungspin, e, "Checked");
+    kasse->addRow(verwaltungspin);
 
     auto* pfadLabel = benannt(new QLabel(QStringLiteral("Path to the database"), this), "lbl_netzlaufwerkordner");
     auto* pfad = benannt(new QLineEdit(this), "ed_netzlaufwerkordner");

@@ -151,6 +151,12 @@ bool Kasse::pinNoetig() const {
            m_einstellungen->an(QStringLiteral("cb_login.Visible"));
 }
 
+bool Kasse::verwaltungPinNoetig() const {
+    return m_einstellungen->an(QStringLiteral("cb_login.Visible")) &&
+           (m_einstellungen->an(QStringLiteral("cb_login.Checked")) ||
+            m_einstellungen->an(QStringLiteral("cb_verwaltungspin.Checked")));
+}
+
 void Kasse::drucksystemSetzen(std::unique_ptr<report::Drucksystem> drucksystem) {
     m_drucksystem = std::move(drucksystem);
     m_lade->druckerSetzen(*m_drucksystem);

@@ -119,6 +119,9 @@ public:
     // The start-up sequence, in two halves around the screens' own set-up.
     // A PIN is asked first when this says so.
     bool pinNoetig() const;
+    // The administration view asks for the PIN: when the start does, and by default
+    // (cb_verwaltungspin) also when it does not.
+    bool verwaltungPinNoetig() const;
     // The configured PIN or the service PIN.
     bool pinGueltig(const QString& pin) const;
     // PIN, both databases, the settings row, the fiscal configuration.

@@ -2,6 +2,7 @@
 
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
+#include "basis/Firmendaten.h"
 #include "basis/Tfrm_strings.h"
 #include "fiscal/tse/Betrieb.h"
 #include "register/Fiskalzustand.h"
@@ -10,11 +11,13 @@
 #include "shell/KassenAnwendung.h"
 #include "shell/Meldungen.h"
 #include "shell/Reiter.h"
+#include "shell/Tfrm_einrichtung.h"
 #include "shell/Wartung.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -57,6 +60,10 @@ Reiter* Tfrm_barverkauf::reiter(const QString& name) const {
     for (Reiter* r : m_reiter)
         if (r->objectName() == name) return r;
     return nullptr;
+}
+
+QDialog* Tfrm_barverkauf::einrichtung() const {
+    return m_einrichtung;
 }
 
 void Tfrm_barverkauf::aufbauen() {
@@ -182,11 +189,27 @@ bool Tfrm_barverkauf::startAblauf() {
         startAbbrechen(ende.meldung, ende.fehler);
         return false;
     }
+    einrichtungAnbieten();
     return true;
 }
 
+void Tfrm_barverkauf::einrichtungAnbieten() {
+    if (!Einrichtung::Noetig(m_kasse.einstellungen()) || m_einrichtung) return;
+    // Nobody to answer the form: the gap is said, the register runs on.
+    if (Meldungen::unbeaufsichtigt()) {
+        Meldungen::zeigen(this, FirmendatenHinweis(m_kasse.einstellungen()));
+        return;
+    }
+    auto* form = new Tfrm_einrichtung(m_kasse, this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    m_einrichtung = form;
+    // Not blocking the start: the register stands behind it, and a shutdown still closes everything.
+    form->open();
+}
+
 void verwaltungUmschalten(QWidget* eltern, Kasse& kasse) {
-    if (kasse.pinNoetig()) {
+    // Back to the cashier view needs no PIN: only the way in is guarded.
+    if (!kasse.zustand().Verwaltungsmodus && kasse.verwaltungPinNoetig()) {
         const std::optional<QString> pin = Meldungen::pinAbfragen(eltern);
         if (!pin || !kasse.pinGueltig(*pin)) {
             Meldungen::zeigen(eltern, QStringLiteral("falscher PIN!"));
@@ -216,6 +239,8 @@ void Tfrm_barverkauf::closeEvent(QCloseEvent* ereignis) {
         ereignis->ignore();
         return;
     }
+    // An unanswered set-up changes nothing; it comes again at the next start.
+    if (m_einrichtung) m_einrichtung->reject();
     for (Reiter* r : m_reiter)
         r->schliessen();
     m_kasse.schliessen();

@@ -1,8 +1,10 @@
 #pragma once
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
+class QDialog;
 class QTabWidget;
 
 namespace shell {
@@ -10,8 +12,8 @@ namespace shell {
 class Kasse;
 class Reiter;
 
-// The double-click on "Zahlbetrag": after the PIN when one is configured,
-// the administration view (all tabs) and the cashier view take turns.
+// The double-click on "Zahlbetrag": the administration view (all tabs), after
+// the PIN unless it is switched off, and the cashier view take turns.
 void verwaltungUmschalten(QWidget* eltern, Kasse& kasse);
 
 // The main window: every screen of the register is a tab of pc_main. The
@@ -26,6 +28,8 @@ public:
     Kasse& kasse() { return m_kasse; }
     // A tab by its object name ("ts_barverkauf", "ts_settings", ...), null when there is none.
     Reiter* reiter(const QString& name) const;
+    // The set-up form while it is open (a shop with placeholder data after its start), else null.
+    QDialog* einrichtung() const;
 
     // The start-up sequence; false when it was abandoned.
     bool FormShow();
@@ -47,6 +51,7 @@ private:
     bool startAblauf();
     std::optional<QString> pinFragen();
     void startAbbrechen(const QString& meldung, const QString& fehler = {});
+    void einrichtungAnbieten();
     void tabSichtbar(Reiter* r, bool sichtbar);
     void ansichtAnzeigen();
     void verstecktesUmschalten(const QString& schluessel);
@@ -56,6 +61,7 @@ private:
     QWidget* m_fuss = nullptr;
     Reiter* m_register = nullptr;
     QList<Reiter*> m_reiter; // every tab, inner settings tabs included
+    QPointer<QDialog> m_einrichtung;
     bool m_gestartet = false;
     bool m_schliessenWartet = false;
 };

@@ -3,6 +3,7 @@
 #include "basis/Datenordner.h"
 #include "basis/Einstellungen.h"
 #include "basis/Fehler.h"
+#include "basis/Firmendaten.h"
 #include "closing/Kassenbuch.h"
 #include "closing/Storno.h"
 #include "closing/Tagesabrechnung.h"
@@ -13,6 +14,7 @@
 #include "register/Abschluss.h"
 #include "register/Fiskalzustand.h"
 #include "register/Verkauf.h"
+#include "shell/Einrichtung.h"
 #include "shell/Kasse.h"
 #include "shell/Startregeln.h"
 
@@ -23,6 +25,31 @@
 #include <functional>
 
 namespace demo {
+
+bool FirmendatenEintragen(basis::Einstellungen& e, bool oesterreich) {
+    if (!basis::FirmendatenFehlen(e)) return false;
+    using shell::Einrichtung::Land;
+    struct Firma {
+        const char *strasse, *plz, *ort, *telefon, *steuernummer, *uid;
+        Land land;
+    };
+    const Firma de{"Marktplatz 3", "93047",       "Regensburg",     "0941 123456",
+                   "12/345/67890", "DE123456789", Land::Deutschland};
+    const Firma at{"Hauptplatz 3", "8010", "Graz", "0316 123456", "12 345/6789", "ATU12345678", Land::Oesterreich};
+    const Firma& f = oesterreich ? at : de;
+    e.setzen(QStringLiteral("ed_firma.Text"), QStringLiteral("Kunsthandwerk am Markt"));
+    e.setzen(QStringLiteral("ed_strasse.Text"), QString::fromUtf8(f.strasse));
+    e.setzen(QStringLiteral("ed_plz.Text"), QString::fromUtf8(f.plz));
+    e.setzen(QStringLiteral("ed_ort.Text"),
+             QStringLiteral("%1 %2").arg(QString::fromUtf8(f.plz), QString::fromUtf8(f.ort)));
+    e.setzen(QStringLiteral("ed_telefon.Text"), QStringLiteral("Tel.: ") + QString::fromUtf8(f.telefon));
+    e.setzen(QStringLiteral("ed_steuernummer.Text"), QString::fromUtf8(f.steuernummer));
+    e.setzen(QStringLiteral("ed_uidnummer.Text"), QString::fromUtf8(f.uid));
+    e.setzen(QStringLiteral("ed_firmennummer.Text"),
+             shell::Einrichtung::Steuerzeile(f.land, QString::fromUtf8(f.steuernummer), QString::fromUtf8(f.uid)));
+    e.setzen(QStringLiteral("cb_land.ItemIndex"), int(f.land));
+    return true;
+}
 
 void OesterreichEinschalten(shell::Kasse& kasse) {
     basis::Einstellungen& e = kasse.einstellungen();

@@ -2,6 +2,9 @@
 #include <QString>
 #include <QStringList>
 
+namespace basis {
+class Einstellungen;
+}
 namespace shell {
 class Kasse;
 }
@@ -19,6 +22,11 @@ struct Auftrag {
     bool offen = false;       // --offen: one sale left open at the end, as a register closed mid-sale
 };
 Auftrag AuftragLesen(const QStringList& argumente);
+
+// A shop still with the placeholders of a new installation gets a demo shop's
+// company data (an Austrian address with `oesterreich`), so the register starts
+// without asking for them. Returns whether it wrote them; a shop's own data stay.
+bool FirmendatenEintragen(basis::Einstellungen& e, bool oesterreich);
 
 // Runs the register's core on the data folder when the order asks for it:
 // the past days' sales (first, without a fiscal mode), the Austrian or German

@@ -53,6 +53,16 @@ int main(int argc, char** argv) {
                 "\\pard\\qc{\\fs20\\i Ge\\u246?ffnet Mo\\u8211?Sa 9\\u8211?18 Uhr}}\n");
         info.close(); // the register reads it next
         std::printf("%s: %d Demo-Artikel angelegt\n", qPrintable(ordner), n);
+        {
+            // A real-looking shop: the register starts without its set-up form.
+            Einstellungen shop(e.datei());
+            shop.laden();
+            if (demo::FirmendatenEintragen(shop, auftrag.oesterreich)) {
+                shop.speichern();
+                std::printf("Demo-Firmendaten eingetragen: %s\n",
+                            qPrintable(shop.text(QStringLiteral("ed_firma.Text"))));
+            }
+        }
         demo::KasseBetreiben(ordner, auftrag);
         return 0;
     } catch (const Fehler& f) {

@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
                 auftrag.ordner = QDir(ordner).filePath(QStringLiteral("Finanzpruefung"));
             auftrag.tse = exporte::TsedatenErgaenzen(geraetLesen(e, auftrag.tse), dm, auftrag);
             const exporte::Exportergebnis r = exporte::DsfinvkExport(dm, e).ausfuehren(auftrag);
+            if (!r.hinweis.isEmpty()) std::fprintf(stderr, "Warnung: %s\n", qPrintable(r.hinweis));
             return ausgeben(r.meldung, r.pruefung, r.berichtdatei);
         }
         exporte::DepAuftrag auftrag = exporte::DepAuftragAus(e, ordner, von, bis);

@@ -169,3 +169,36 @@ TEST(Bondrucker, BarbonZeigtGegebenRueckgeldUndSteuerbuchstaben) {
     EXPECT_FALSE(Bonladen::pdfText(drucke[0]).contains("Gegeben")) << karte;
     EXPECT_FALSE(b.bonZeilen(1).join('\n').contains("Gegeben"));
 }
+
+// A shop with the placeholders of a new installation: the receipt still prints
+// and the sale is stored, but the owner is told; a reprint says it too. Once
+// the shop's data are set, nothing is said.
+TEST(Bondrucker, BonMitPlatzhalternWarntUndSpeichertTrotzdem) {
+    Bonladen b;
+    Einstellungen& e = b.laden.e();
+    erfassen(b, "A", "12");
+    const kasse::Beleg beleg = b.laden.kasse().abschliessen(Zahlknopf::Bargeld);
+    EXPECT_EQ(beleg.druckhinweis, "Firmendaten fehlen: bitte unter Einstellungen „BON-Drucker“ (Verwaltungsansicht) "
+                                  "eintragen (Firma, Straße, Ort, Telefon).");
+    EXPECT_TRUE(beleg.druckfehler.isEmpty());
+    EXPECT_EQ(b.laden.zeilen().size(), 1);
+    const QStringList drucke = b.neueDrucke();
+    ASSERT_EQ(drucke.size(), 1);
+    EXPECT_TRUE(Bonladen::zeilen(Bonladen::pdfText(drucke[0])).contains("Company"));
+
+    closing::Bonauftrag nachdruck;
+    nachdruck.nummer = beleg.nummer;
+    nachdruck.drucker = "PDF";
+    EXPECT_EQ(b.laden.kasse().bondruck().ausgeben(nachdruck).hinweis, beleg.druckhinweis);
+    // "SPEICH." prints nothing, so there is nothing to warn of.
+    erfassen(b, "A", "3");
+    EXPECT_TRUE(b.laden.kasse().abschliessen(Zahlknopf::Speichern).druckhinweis.isEmpty());
+
+    e.setzen("ed_firma.Text", "Kunsthandwerk am Markt");
+    e.setzen("ed_strasse.Text", "Marktplatz 3");
+    e.setzen("ed_ort.Text", "93047 Regensburg");
+    e.setzen("ed_telefon.Text", "Tel.: 0941 123456");
+    erfassen(b, "A", "5");
+    EXPECT_TRUE(b.laden.kasse().abschliessen(Zahlknopf::Bargeld).druckhinweis.isEmpty());
+    EXPECT_TRUE(b.laden.kasse().bondruck().ausgeben(nachdruck).hinweis.isEmpty());
+}

@@ -60,6 +60,7 @@ struct DruckerSeiteTest : ::testing::Test {
     // The program's start with the printers installed before the window.
     bool starten() {
         p.kasse = std::make_unique<shell::Kasse>(u.datenordner(), u.iniDatei());
+        Programm::firmendatenEintragen(p.kasse->einstellungen());
         p.kasse->drucksystemSetzen(std::make_unique<ZweiDrucker>(u.datenordner()));
         p.fenster = std::make_unique<shell::Tfrm_barverkauf>(*p.kasse);
         QSignalSpy fertig(p.get(), &shell::Tfrm_barverkauf::startBeendet);

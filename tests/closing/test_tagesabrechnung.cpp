@@ -321,6 +321,23 @@ TEST(Demoverkaeufe, TageMitVerkaeufenUndIhrerTagesabrechnung) {
     EXPECT_EQ(v.wert(verkauft).toInt(), 50);
 }
 
+// The location record's tax number: its own setting once the shop entered it, before that the receipt's
+// line; the VAT id follows the register id when there is one.
+TEST_F(Abrechnung, OrtsdatensatzMitSteuernummerUndUstId) {
+    const struct {
+        const char *firmennummer, *steuernummer, *uid, *ende;
+    } faelle[] = {{"12/345/67890", "", "", ";DE;12/345/67890;KASSE1;"},
+                  {"USt-IdNr.: DE123456789", "12/345/67890", "DE123456789", ";DE;12/345/67890;KASSE1;DE123456789;"},
+                  {"UID: ATU12345678", "", "ATU12345678", ";DE;;KASSE1;ATU12345678;"}};
+    for (const auto& f : faelle) {
+        laden.e().setzen("ed_firmennummer.Text", f.firmennummer);
+        laden.e().setzen("ed_steuernummer.Text", f.steuernummer);
+        laden.e().setzen("ed_uidnummer.Text", f.uid);
+        const QString id = Tagesabrechnung::SteuerID(laden.e());
+        EXPECT_TRUE(id.endsWith(f.ende)) << qPrintable(id);
+    }
+}
+
 // The location record's postcode: its own setting, else a leading number of the town.
 TEST_F(Abrechnung, OrtsdatensatzMitPostleitzahl) {
     const struct {
@@ -328,7 +345,8 @@ TEST_F(Abrechnung, OrtsdatensatzMitPostleitzahl) {
     } faelle[] = {{"", "80331 München", "80331;München"},
                   {"1010", "Wien", "1010;Wien"},
                   {"", "Your ZIP/Village", ";Your ZIP/Village"},
-                  {"20095", "22 Hamburg", "20095;22 Hamburg"}};
+                  {"20095", "22 Hamburg", "20095;22 Hamburg"},
+                  {"80331", "80331 München", "80331;München"}}; // the receipt's line, as the set-up writes it
     for (const auto& f : faelle) {
         laden.e().setzen("ed_plz.Text", QString::fromUtf8(f.plz));
         laden.e().setzen("ed_ort.Text", QString::fromUtf8(f.ort));

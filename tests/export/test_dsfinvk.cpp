@@ -552,3 +552,44 @@ TEST_F(DsfinvkTest, PruefungFindetWidersprueche) {
 }
 
 } // namespace
+
+// The closings keep the shop's data as they were set: a closing made with the
+// placeholders of a new installation is said when it is exported, and the VAT
+// id entered at the set-up has its own columns.
+TEST_F(DsfinvkTest, FirmendatenDerAbschluesseMitHinweisBeiPlatzhaltern) {
+    const QDateTime jetzt = QDateTime::currentDateTime();
+    verkaufen(Zahlknopf::Bargeld, {{"A", "2,50"}});
+    abrechnen(jetzt.addSecs(-2));
+    basis::Einstellungen& e = kasse().einstellungen();
+    e.setzen("ed_firma.Text", "Kunsthandwerk am Markt");
+    e.setzen("ed_strasse.Text", "Marktplatz 3");
+    e.setzen("ed_plz.Text", "93047");
+    e.setzen("ed_ort.Text", "93047 Regensburg");
+    e.setzen("ed_steuernummer.Text", "12/345/67891");
+    e.setzen("ed_uidnummer.Text", "DE123456789");
+    e.setzen("ed_firmennummer.Text", "USt-IdNr.: DE123456789");
+    verkaufen(Zahlknopf::Bargeld, {{"B", "1,10"}});
+    abrechnen(jetzt);
+
+    const exporte::Exportergebnis r = exportieren(mitGeraet());
+    EXPECT_TRUE(r.pruefung.ok()) << qPrintable(r.pruefung.fehler.join('\n'));
+    EXPECT_TRUE(r.hinweis.startsWith("Firmendaten fehlen: bitte unter Einstellungen „BON-Drucker“ "
+                                     "(Verwaltungsansicht) eintragen (Firma, Straße, Ort)."))
+        << qPrintable(r.hinweis);
+    EXPECT_TRUE(lesen(QDir(ordner).filePath("Pruefbericht.txt")).contains(r.hinweis));
+    const CsvDatei ab = datei("cashpointclosing.csv"), ort = datei("location.csv");
+    ASSERT_EQ(ab.zeilen.size(), 2);
+    const struct {
+        const char *name, *plz, *ortsname, *stnr, *ustid;
+    } erwartet[] = {{"Company", "", "Your ZIP/Village", "12/345/67890", ""},
+                    {"Kunsthandwerk am Markt", "93047", "Regensburg", "12/345/67891", "DE123456789"}};
+    for (int i = 0; i < 2; ++i) {
+        const QStringList& z = ab.zeilen[i];
+        EXPECT_EQ(ab.wert(z, "NAME"), erwartet[i].name);
+        EXPECT_EQ(ab.wert(z, "PLZ"), erwartet[i].plz);
+        EXPECT_EQ(ab.wert(z, "ORT"), QString::fromUtf8(erwartet[i].ortsname));
+        EXPECT_EQ(ab.wert(z, "STNR"), erwartet[i].stnr);
+        EXPECT_EQ(ab.wert(z, "USTID"), erwartet[i].ustid);
+        EXPECT_EQ(ort.wert(ort.zeilen.value(i), "LOC_USTID"), erwartet[i].ustid);
+    }
+}

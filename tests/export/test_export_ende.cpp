@@ -76,6 +76,8 @@ TEST(ExportEndeZuEnde, DeutschlandDreiTageDsfinvk) {
     ASSERT_EQ(l.code, 0) << qPrintable(l.aus + l.fehler);
     EXPECT_TRUE(l.aus.contains("Die Exportdateien für den DSFinV-K Export finden Sie im Ordner: " + ziel));
     EXPECT_TRUE(l.aus.contains("Prüfung bestanden")) << qPrintable(l.aus);
+    // The demo shop has its company data: nothing to warn of, the shop named in the closings.
+    EXPECT_FALSE(l.fehler.contains("Firmendaten fehlen")) << qPrintable(l.fehler);
 
     const DsfinvkBefund b = DsfinvkOrdnerPruefen(ziel);
     EXPECT_TRUE(b.probleme.isEmpty()) << qPrintable(b.probleme.join('\n'));
@@ -85,8 +87,11 @@ TEST(ExportEndeZuEnde, DeutschlandDreiTageDsfinvk) {
     // Three days, and both payment kinds.
     const CsvDatei ab = CsvLesen(QDir(ziel).filePath("cashpointclosing.csv"));
     QSet<QString> tage;
-    for (const QStringList& z : ab.zeilen)
+    for (const QStringList& z : ab.zeilen) {
         tage << ab.wert(z, "Z_BUCHUNGSTAG");
+        EXPECT_EQ(ab.wert(z, "NAME"), "Kunsthandwerk am Markt");
+        EXPECT_EQ(ab.wert(z, "USTID"), "DE123456789");
+    }
     EXPECT_EQ(tage, (QSet<QString>{datum(0), datum(1), datum(2)}));
     const CsvDatei zahl = CsvLesen(QDir(ziel).filePath("payment.csv"));
     QSet<QString> arten;

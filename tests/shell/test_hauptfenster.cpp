@@ -35,6 +35,9 @@ struct Hauptfenster : ::testing::Test {
     Dialogbeantworter antwort;
     Programm f;
 
+    // The administration view asks for the PIN every installation starts with.
+    Hauptfenster() { antwort.pin = "9481"; }
+
     // Stored settings as a previous run left them.
     void vorher(const std::function<void(Einstellungen&)>& setzen) {
         Einstellungen e(u.iniDatei());
@@ -80,14 +83,26 @@ TEST_F(Hauptfenster, KassiereransichtUndVerwaltungsansichtPerDoppelklick) {
     doppelklickAufBetrag();
     EXPECT_EQ(sichtbareTabs(), kAlleTabs);
     EXPECT_TRUE(f->findChild<QWidget*>("pnl_fuss2")->isVisible());
-    EXPECT_EQ(antwort.pinAbfragen, 0); // no login configured
+    // No login at the start, but the way into the administration view is guarded by default.
+    EXPECT_EQ(antwort.pinAbfragen, 1);
 
     // Leaving the administration view from another tab goes back to the register.
     f->findChild<QTabWidget*>("pc_main")->setCurrentIndex(5);
     doppelklickAufBetrag();
     EXPECT_EQ(sichtbareTabs(), QStringList{"ts_barverkauf"});
     EXPECT_EQ(f->findChild<QTabWidget*>("pc_main")->currentWidget()->objectName(), "ts_barverkauf");
+    EXPECT_EQ(antwort.pinAbfragen, 1); // the way back needs none
     EXPECT_EQ(protokollZeilen("KASSENSTART"), 1);
+
+    // Without the PIN the cashier stays in the cashier view; switched off on the settings page, none is asked.
+    antwort.pin = "";
+    doppelklickAufBetrag();
+    EXPECT_EQ(sichtbareTabs(), QStringList{"ts_barverkauf"});
+    EXPECT_EQ(antwort.texte.last(), "falscher PIN!");
+    f.kasse->einstellungen().setzen("cb_verwaltungspin.Checked", false);
+    doppelklickAufBetrag();
+    EXPECT_EQ(sichtbareTabs(), kAlleTabs);
+    EXPECT_EQ(antwort.pinAbfragen, 2);
 }
 
 TEST_F(Hauptfenster, PinBeimStartUndVorDerVerwaltungsansicht) {

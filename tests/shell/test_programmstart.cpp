@@ -79,4 +79,6 @@ TEST(Programmstart, ErsterStartLegtDatenordnerAnUndBeendetSichSauber) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(protokoll(db, "KASSENENDE"), 1);
     EXPECT_TRUE(QFile::exists(u.pfad("config/orvenpos/orvenpos.ini")));
+    // Nobody to answer the set-up form: the missing company data are said instead.
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("Firmendaten fehlen: bitte unter Einstellungen"));
 }
