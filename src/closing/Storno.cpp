@@ -238,17 +238,20 @@ kasse::Beleg Storno::stornieren(int firma, int periode, int nummer, const QDateT
                                    m_e.text(QStringLiteral("cb_zufuhr.Text")), 1, false, false, false, true))
             throw Fehler(Tfrm_strings::text("sm_58"));
         t.commit();
-    } catch (const StornoAbgelehnt& a) {
-        throw StornoAbgelehnt(a.text() + tseVerworfen(a.text()));
     } catch (const std::exception& e) {
-        const QString text = FehlerText(e);
-        const QString zusatz = tseVerworfen(text);
-        // Logged after the rollback, so the entry itself stays.
-        m_dm.protokoll(Tfrm_strings::text("sm_17") + text);
-        throw StornoZurueckgesetzt(Tfrm_strings::text("sm_13") + text + zusatz);
+        zurueckgesetzt(e, Tfrm_strings::text("sm_17"));
     }
     if (const kasse::Abschlussports& p = m_abschluss.ports(); p.tse) p.tse->gespeichert();
     return b;
+}
+
+void Storno::zurueckgesetzt(const std::exception& e, const QString& protokoll) {
+    if (const auto* a = dynamic_cast<const StornoAbgelehnt*>(&e)) throw StornoAbgelehnt(a->text() + tseVerworfen(a->text()));
+    const QString text = FehlerText(e);
+    const QString zusatz = tseVerworfen(text);
+    // Logged after the rollback, so the entry itself stays.
+    m_dm.protokoll(protokoll + text);
+    throw StornoZurueckgesetzt(Tfrm_strings::text("sm_13") + text + zusatz);
 }
 
 Storno::Zahlungsartwechsel Storno::zahlungsartWechseln(int firma, int periode, int nummer, int zahlungsart,
@@ -268,13 +271,8 @@ Storno::Zahlungsartwechsel Storno::zahlungsartWechseln(int firma, int periode, i
         w.ersatz = zeilenSchreiben(firma, periode, nummer, zeit, modus, zahlungsart);
         fiskalisieren(w.ersatz, modus);
         t.commit();
-    } catch (const StornoAbgelehnt& a) {
-        throw StornoAbgelehnt(a.text() + tseVerworfen(a.text()));
     } catch (const std::exception& e) {
-        const QString text = FehlerText(e);
-        const QString zusatz = tseVerworfen(text);
-        m_dm.protokoll(QStringLiteral("Fehler Zahlungsartänderung: ") + text);
-        throw StornoZurueckgesetzt(Tfrm_strings::text("sm_13") + text + zusatz);
+        zurueckgesetzt(e, QStringLiteral("Fehler Zahlungsartänderung: "));
     }
     if (const kasse::Abschlussports& p = m_abschluss.ports(); p.tse) p.tse->gespeichert();
     m_dm.protokoll(QStringLiteral("Zahlungsart BON Nr. %1 geändert: Storno BON Nr. %2, neuer BON Nr. %3")

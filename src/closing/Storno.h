@@ -82,6 +82,8 @@ public:
 private:
     void kartePruefen(kasse::Fiskalmodus modus);
     QString tseVerworfen(const QString& grund);
+    // After the rollback of a failed step: the TSE told, the failure logged (after `protokoll`), and thrown on.
+    [[noreturn]] void zurueckgesetzt(const std::exception& e, const QString& protokoll);
     // The counter-receipt of a receipt, or (zahlungsart >= 0) its replacement with that payment type.
     kasse::Beleg zeilenSchreiben(int firma, int periode, int nummer, const QDateTime& zeit, kasse::Fiskalmodus modus,
                                  int zahlungsart = -1);

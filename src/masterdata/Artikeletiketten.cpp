@@ -1,6 +1,7 @@
 #include "masterdata/Artikeletiketten.h"
 
 #include "basis/Fehler.h"
+#include "basis/Regional.h"
 #include "data/Ean13.h"
 #include "data/Tdm_datenbank.h"
 #include "data/Transaktion.h"
@@ -192,7 +193,10 @@ report::Bindung Artikeletiketten::bindung(const Etikettenwahl& w, report::Daten 
     b.sichtbar.insert(QStringLiteral("reg_ean13"), w.e.barcode == Etikettenbarcode::Ean13);
     b.sichtbar.insert(QStringLiteral("reg_code39"), w.e.barcode == Etikettenbarcode::Code39);
     b.parameter.insert(QStringLiteral("Barcodeart"), int(w.e.barcode));
-    b.formate.insert(QStringLiteral("db_preis1"), QStringLiteral("%1 ,0.00;-%1 ,0.00").arg(m_waehrung));
+    // The price as the country writes it, like every amount of the register.
+    b.formate.insert(QStringLiteral("db_preis1"), basis::Regional::symbolNach()
+                                                      ? QStringLiteral(",0.00 %1;-,0.00 %1").arg(m_waehrung)
+                                                      : QStringLiteral("%1 ,0.00;-%1 ,0.00").arg(m_waehrung));
     return b;
 }
 

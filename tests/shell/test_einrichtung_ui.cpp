@@ -56,14 +56,8 @@ struct Einrichtungsstart : ::testing::Test {
         QSettings s(u.iniDatei(), QSettings::IniFormat);
         return s.value(QStringLiteral("Tfrm_barverkauf/") + QLatin1String(schluessel)).toString();
     }
-    QStringList sichtbareTabs() {
-        auto* pc = f->findChild<QTabWidget*>("pc_main");
-        QStringList namen;
-        for (int i = 0; i < pc->count(); ++i)
-            if (pc->isTabVisible(i)) namen << pc->widget(i)->objectName();
-        return namen;
-    }
-    void doppelklickAufBetrag() { QTest::mouseDClick(f->findChild<QWidget*>("lbl_betrag"), Qt::LeftButton); }
+    QStringList sichtbareTabs() { return f.sichtbareTabs(); }
+    void doppelklickAufBetrag() { f.doppelklickAufBetrag(); }
 };
 
 } // namespace

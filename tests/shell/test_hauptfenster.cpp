@@ -47,14 +47,8 @@ struct Hauptfenster : ::testing::Test {
     }
     // Shows the window the way the program does and waits for the start-up sequence.
     bool starten() { return f.starten(u); }
-    QStringList sichtbareTabs() {
-        auto* pc = f->findChild<QTabWidget*>("pc_main");
-        QStringList namen;
-        for (int i = 0; i < pc->count(); ++i)
-            if (pc->isTabVisible(i)) namen << pc->widget(i)->objectName();
-        return namen;
-    }
-    void doppelklickAufBetrag() { QTest::mouseDClick(f->findChild<QWidget*>("lbl_betrag"), Qt::LeftButton); }
+    QStringList sichtbareTabs() { return f.sichtbareTabs(); }
+    void doppelklickAufBetrag() { f.doppelklickAufBetrag(); }
     int protokollZeilen(const QString& text) {
         Tdm_datenbank dm("pruefen");
         dm.HauptdatenbankOeffnen(u.hauptdatei());

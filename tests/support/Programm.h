@@ -6,6 +6,8 @@
 #include "shell/Tfrm_barverkauf.h"
 
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
 #include <memory>
 
 // The register as the program starts it: the core object first, then its window.
@@ -46,6 +48,18 @@ public:
         fenster.reset();
         kasse.reset();
     }
+    // The tabs the current view shows, and the double-click on the total that switches the view.
+    QStringList sichtbareTabs() const {
+        auto* pc = fenster->findChild<QTabWidget*>("pc_main");
+        QStringList namen;
+        for (int i = 0; i < pc->count(); ++i)
+            if (pc->isTabVisible(i)) namen << pc->widget(i)->objectName();
+        return namen;
+    }
+    void doppelklickAufBetrag() const {
+        QTest::mouseDClick(fenster->findChild<QWidget*>("lbl_betrag"), Qt::LeftButton);
+    }
+
     shell::Tfrm_barverkauf* operator->() const { return fenster.get(); }
     shell::Tfrm_barverkauf* get() const { return fenster.get(); }
 
