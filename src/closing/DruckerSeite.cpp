@@ -121,14 +121,13 @@ DruckerSeite::DruckerSeite(shell::Kasse& k, QWidget* eltern)
     auto* rtf = benannt(new QCheckBox(QStringLiteral("generate RTF BON-file"), this), "cb_rtfbonerzeugen");
     shell::EinstellungBinder::binden(rtf, e, "Checked");
     rechts->addWidget(rtf);
-    auto* tickets =
-        benannt(new QCheckBox(QStringLiteral("einzelne Artikelbons drucken für Bierzelte usw."), this),
-                "cb_ticketdruck");
+    auto* tickets = benannt(new QCheckBox(QStringLiteral("einzelne Artikelbons drucken für Bierzelte usw."), this),
+                            "cb_ticketdruck");
     shell::EinstellungBinder::binden(tickets, e, "Checked");
     rechts->addWidget(tickets);
-    auto* format = benannt(new shell::RadioGruppe(QStringLiteral("BON-Format"),
-                                                  {QStringLiteral("80 mm"), QStringLiteral("58 mm")}, this),
-                           "rg_bonformat");
+    auto* format = benannt(
+        new shell::RadioGruppe(QStringLiteral("BON-Format"), {QStringLiteral("80 mm"), QStringLiteral("58 mm")}, this),
+        "rg_bonformat");
     shell::EinstellungBinder::binden(format, e, "ItemIndex");
     rechts->addWidget(format);
 
@@ -141,8 +140,7 @@ DruckerSeite::DruckerSeite(shell::Kasse& k, QWidget* eltern)
         m_reports->addItem(QString::fromUtf8(titel));
     designerForm->addWidget(m_reports);
     auto* knopf = benannt(new QPushButton(QStringLiteral("Open Reportdesigner"), designer), "btn_designer");
-    connect(knopf, &QPushButton::clicked, this,
-            [this] { shell::sicher(this, [this] { btn_designerClick(); }); });
+    connect(knopf, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_designerClick(); }); });
     designerForm->addWidget(knopf);
     rechts->addWidget(designer);
     rechts->addStretch();
@@ -188,8 +186,7 @@ void DruckerSeite::druckerFuellen() {
 void DruckerSeite::papiereFuellen(const QString& drucker, bool ersteWaehlen) {
     Einstellungen& e = m_kasse.einstellungen();
     report::Drucksystem& ds = m_kasse.drucksystem();
-    const std::pair<QComboBox*, const char*> listen[] = {{m_papier, "cb_papier.Text"},
-                                                         {m_zufuhr, "cb_zufuhr.Text"}};
+    const std::pair<QComboBox*, const char*> listen[] = {{m_papier, "cb_papier.Text"}, {m_zufuhr, "cb_zufuhr.Text"}};
     for (const auto& [box, schluessel] : listen) {
         QStringList eintraege;
         try {

@@ -26,7 +26,7 @@ namespace masterdata {
 
 // The grid's rows: number, name, price, barcode.
 class Artikelmodell : public QAbstractTableModel {
-  public:
+public:
     using QAbstractTableModel::QAbstractTableModel;
     void setzen(QList<Artikellistenzeile> zeilen) {
         beginResetModel();
@@ -57,7 +57,7 @@ class Artikelmodell : public QAbstractTableModel {
         return QLatin1String(titel[s]);
     }
 
-  private:
+private:
     QList<Artikellistenzeile> m_zeilen;
 };
 
@@ -126,8 +126,7 @@ Tfrm_artikelzuordnen::Tfrm_artikelzuordnen(shell::Kasse& kasse, bool waehlen, QW
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         b->setMaximumWidth(48);
-        connect(b, &QPushButton::clicked, this,
-                [this, tag] { shell::sicher(this, [this, tag] { F1Click(tag); }); });
+        connect(b, &QPushButton::clicked, this, [this, tag] { shell::sicher(this, [this, tag] { F1Click(tag); }); });
         fl->addWidget(b);
     }
     m_suche = new QLineEdit(this);
@@ -151,10 +150,8 @@ Tfrm_artikelzuordnen::Tfrm_artikelzuordnen(shell::Kasse& kasse, bool waehlen, QW
     connect(neu, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_neuClick(); }); });
     connect(uebernehmen, &QPushButton::clicked, this,
             [this] { shell::sicher(this, [this] { btn_uebernehmenClick(); }); });
-    connect(loeschen, &QPushButton::clicked, this,
-            [this] { shell::sicher(this, [this] { btn_loeschenClick(); }); });
-    connect(abbrechen, &QPushButton::clicked, this,
-            [this] { shell::sicher(this, [this] { btn_abbrechenClick(); }); });
+    connect(loeschen, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_loeschenClick(); }); });
+    connect(abbrechen, &QPushButton::clicked, this, [this] { shell::sicher(this, [this] { btn_abbrechenClick(); }); });
     connect(m_uebergeben, &QPushButton::clicked, this,
             [this] { shell::sicher(this, [this] { btn_uebergebenClick(); }); });
     connect(schliessen, &QPushButton::clicked, this, &QDialog::reject);
@@ -190,8 +187,7 @@ QWidget* Tfrm_artikelzuordnen::felderBauen() {
     m_name->setMaxLength(50);
     m_preis = zeile("DBEdit4");
     m_preis->setAlignment(Qt::AlignRight);
-    connect(m_preis, &QLineEdit::editingFinished, this,
-            [this] { shell::sicher(this, [this] { DBEdit4Exit(); }); });
+    connect(m_preis, &QLineEdit::editingFinished, this, [this] { shell::sicher(this, [this] { DBEdit4Exit(); }); });
     m_barcode = zeile("ed_barcode");
     m_barcode->setMaxLength(50);
     connect(m_barcode, &QLineEdit::returnPressed, this,
@@ -216,8 +212,7 @@ QWidget* Tfrm_artikelzuordnen::felderBauen() {
     m_platz = new QSpinBox(this);
     m_platz->setObjectName(QStringLiteral("ed_reihenfolge"));
     m_platz->setRange(-1, 99999);
-    m_platz->setToolTip(
-        QStringLiteral("Platz des Knopfes auf den Seiten des Ausstellers (ab 1; -1: kein Knopf)"));
+    m_platz->setToolTip(QStringLiteral("Platz des Knopfes auf den Seiten des Ausstellers (ab 1; -1: kein Knopf)"));
     m_favoritenplatz = new QSpinBox(this);
     m_favoritenplatz->setObjectName(QStringLiteral("ed_favoritenreihenfolge"));
     m_favoritenplatz->setRange(-1, 99999);
@@ -385,8 +380,7 @@ void Tfrm_artikelzuordnen::zeileGewaehlt() {
 void Tfrm_artikelzuordnen::btn_neuClick() {
     if (m_zustand == Zustand::Einfuegen) return;
     if (m_zustand == Zustand::Bearbeiten) posten();
-    const int aussteller =
-        m_alt ? m_alt->Artikelgruppe : (m_gruppe->count() > 0 ? m_gruppe->itemData(0).toInt() : 1);
+    const int aussteller = m_alt ? m_alt->Artikelgruppe : (m_gruppe->count() > 0 ? m_gruppe->itemData(0).toInt() : 1);
     if (!m_suche->text().isEmpty()) m_suche->clear(); // the new article is not hidden by a filter
     m_aktuell = m_pflege.neu(aussteller);
     m_zustand = Zustand::Einfuegen;
@@ -441,8 +435,7 @@ void Tfrm_artikelzuordnen::DBEdit4Exit() {
 }
 
 void Tfrm_artikelzuordnen::ed_barcodeKeyDown() {
-    const std::optional<QString> code =
-        Artikelpflege::WaagenBarcode(m_barcode->text(), m_kasse.einstellungen());
+    const std::optional<QString> code = Artikelpflege::WaagenBarcode(m_barcode->text(), m_kasse.einstellungen());
     if (!code) return;
     if (m_zustand == Zustand::Anzeigen) {
         if (!m_alt) return;

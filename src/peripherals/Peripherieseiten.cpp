@@ -55,8 +55,7 @@ DisplaySeite::DisplaySeite(shell::Kasse& k, QWidget* eltern)
     haupt->addLayout(links, 1);
     haupt->addLayout(rechts, 1);
 
-    auto* an = schalter(this, "sw_display", QStringLiteral("Kundendisplay aus"),
-                        QStringLiteral("Kundendisplay ein"));
+    auto* an = schalter(this, "sw_display", QStringLiteral("Kundendisplay aus"), QStringLiteral("Kundendisplay ein"));
     binden(an, e, "StateOn");
     links->addWidget(an);
 
@@ -72,9 +71,9 @@ DisplaySeite::DisplaySeite(shell::Kasse& k, QWidget* eltern)
     auto* port = liste(seriell, "cb_glancetroncomport", ports);
     binden(port, e, "ItemIndex");
     form->addRow(QStringLiteral("Comport wählen"), port);
-    auto* baud = liste(seriell, "ed_baude",
-                       {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400",
-                        "56000", "57600", "115200"});
+    auto* baud = liste(
+        seriell, "ed_baude",
+        {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400", "56000", "57600", "115200"});
     binden(baud, e, "ItemIndex");
     form->addRow(QStringLiteral("Baud Rate"), baud);
     auto* stop = liste(seriell, "ed_stopbits", {"1", "1.5", "2"});
@@ -92,9 +91,8 @@ DisplaySeite::DisplaySeite(shell::Kasse& k, QWidget* eltern)
     auto* fluss = liste(seriell, "ed_flowcontrol", {"None", "RTS-CTS", "XOn - Xoff"});
     binden(fluss, e, "ItemIndex");
     form->addRow(QStringLiteral("Flow Control"), fluss);
-    auto* epson =
-        benannt(new QCheckBox(QStringLiteral("Epson Display direkt über Comport ansteuern"), seriell),
-                "cb_epsonanglancetron");
+    auto* epson = benannt(new QCheckBox(QStringLiteral("Epson Display direkt über Comport ansteuern"), seriell),
+                          "cb_epsonanglancetron");
     binden(epson, e, "Checked");
     form->addRow(epson);
     auto* geraet = new QLabel(seriell);
@@ -142,9 +140,8 @@ DisplaySeite::DisplaySeite(shell::Kasse& k, QWidget* eltern)
     label2->setBuddy(zeile2);
     wForm->addRow(label1, zeile1);
     wForm->addRow(label2, zeile2);
-    auto* nachVerkauf =
-        benannt(new QCheckBox(QStringLiteral("show text this seconds after clearing"), willkommen),
-                "cb_displaywelcome");
+    auto* nachVerkauf = benannt(new QCheckBox(QStringLiteral("show text this seconds after clearing"), willkommen),
+                                "cb_displaywelcome");
     binden(nachVerkauf, e, "Checked");
     auto* sekunden = benannt(new QSpinBox(willkommen), "se_display");
     sekunden->setRange(1, 1200);
@@ -157,10 +154,9 @@ DisplaySeite::DisplaySeite(shell::Kasse& k, QWidget* eltern)
             w->setVisible(sichtbar);
     };
     dienstZeigen(e.an(QStringLiteral("ed_display1.Visible")));
-    connect(&e, &Einstellungen::geaendert, this,
-            [dienstZeigen](const QString& schluessel, const QVariant& wert) {
-                if (schluessel == QLatin1String("ed_display1.Visible")) dienstZeigen(wert.toBool());
-            });
+    connect(&e, &Einstellungen::geaendert, this, [dienstZeigen](const QString& schluessel, const QVariant& wert) {
+        if (schluessel == QLatin1String("ed_display1.Visible")) dienstZeigen(wert.toBool());
+    });
     rechts->addWidget(willkommen);
 
     auto* test = benannt(new QPushButton(QStringLiteral("Anzeige testen"), this), "btn_displaytest");
@@ -249,24 +245,22 @@ ScannerSeite::ScannerSeite(shell::Kasse& k, QWidget* eltern)
     : shell::Reiter(QStringLiteral("ts_scanner"), QStringLiteral("Barcodescanner"), true, eltern) {
     Einstellungen& e = k.einstellungen();
     auto* haupt = new QVBoxLayout(this);
-    auto* erklaerung = new QLabel(
-        QStringLiteral("Es kann jeder Barcodescanner verwendet werden, der Tastendrücke sendet.\n"
-                       "Programmieren Sie den Scanner so, dass er F4, den Barcode und Enter sendet.\n"
-                       "Die Kasse erkennt einen Scan auch ohne F4 an der Geschwindigkeit der Tasten."),
-        this);
+    auto* erklaerung =
+        new QLabel(QStringLiteral("Es kann jeder Barcodescanner verwendet werden, der Tastendrücke sendet.\n"
+                                  "Programmieren Sie den Scanner so, dass er F4, den Barcode und Enter sendet.\n"
+                                  "Die Kasse erkennt einen Scan auch ohne F4 an der Geschwindigkeit der Tasten."),
+                   this);
     erklaerung->setWordWrap(true);
     haupt->addWidget(erklaerung);
-    auto* an = benannt(
-        new QCheckBox(
-            QStringLiteral("Nur Scanner: Barcodefeld auf der Kasse ausblenden (ab dem nächsten Start)"),
-            this),
-        "sw_scanner");
+    auto* an =
+        benannt(new QCheckBox(
+                    QStringLiteral("Nur Scanner: Barcodefeld auf der Kasse ausblenden (ab dem nächsten Start)"), this),
+                "sw_scanner");
     binden(an, e, "StateOn");
     haupt->addWidget(an);
 
     auto* zeitspanne = new QHBoxLayout;
-    auto* label =
-        benannt(new QLabel(QStringLiteral("Zeitspanne zwischen zwei Tasten (ms)"), this), "lbl_zeitspanne");
+    auto* label = benannt(new QLabel(QStringLiteral("Zeitspanne zwischen zwei Tasten (ms)"), this), "lbl_zeitspanne");
     auto* spin = benannt(new QSpinBox(this), "sp_ZeitspanneZwischenZweiTasten");
     spin->setRange(1, 1000);
     label->setBuddy(spin);

@@ -20,10 +20,9 @@ struct Belegung {
     const char* name;
     char16_t klein, gross;
 };
-const Belegung kZiffern[] = {{"btn_1", u'1', u'!'}, {"btn_2", u'2', u'"'}, {"btn_3", u'3', u'§'},
-                             {"btn_4", u'4', u'$'}, {"btn_5", u'5', u'%'}, {"btn_6", u'6', u'&'},
-                             {"btn_7", u'7', u'/'}, {"btn_8", u'8', u'('}, {"btn_9", u'9', u')'},
-                             {"btn_0", u'0', u'='}, {"btn_ss", u'ß', u'?'}};
+const Belegung kZiffern[] = {{"btn_1", u'1', u'!'}, {"btn_2", u'2', u'"'}, {"btn_3", u'3', u'§'}, {"btn_4", u'4', u'$'},
+                             {"btn_5", u'5', u'%'}, {"btn_6", u'6', u'&'}, {"btn_7", u'7', u'/'}, {"btn_8", u'8', u'('},
+                             {"btn_9", u'9', u')'}, {"btn_0", u'0', u'='}, {"btn_ss", u'ß', u'?'}};
 const Belegung kOben[] = {{"btn_q", u'q', u'Q'}, {"btn_w", u'w', u'W'},  {"btn_e", u'e', u'E'},
                           {"btn_r", u'r', u'R'}, {"btn_t", u't', u'T'},  {"btn_z", u'z', u'Z'},
                           {"btn_u", u'u', u'U'}, {"btn_i", u'i', u'I'},  {"btn_o", u'o', u'O'},
@@ -96,8 +95,7 @@ Tfrm_tastatur::Tfrm_tastatur(QWidget* eltern) : QDialog(eltern) {
     cl->setAccessibleName(QStringLiteral("Text leeren"));
     connect(gross, &QPushButton::clicked, this, [this] { grossSchalten(true); });
     connect(klein, &QPushButton::clicked, this, [this] { grossSchalten(false); });
-    connect(leer, &QPushButton::clicked, this,
-            [this] { m_text->setText(m_text->text() + QLatin1Char(' ')); });
+    connect(leer, &QPushButton::clicked, this, [this] { m_text->setText(m_text->text() + QLatin1Char(' ')); });
     connect(zurueck, &QPushButton::clicked, this, [this] {
         QString t = m_text->text();
         t.chop(1);

@@ -49,11 +49,16 @@ public:
         if (rolle == Qt::TextAlignmentRole && i.column() > 0) return int(Qt::AlignRight | Qt::AlignVCenter);
         if (rolle != Qt::DisplayRole) return {};
         switch (i.column()) {
-        case 0: return p.zusatztext1.isEmpty() ? p.artikelName : p.artikelName + QStringLiteral(" – ") + p.zusatztext1;
-        case 1: return Regional::betrag(p.menge.alsDouble());
-        case 2: return p.preis.text();
-        case 3: return Regional::locale().toString(p.rabatt.alsDouble(), 'g', 6);
-        default: return p.betrag().text();
+        case 0:
+            return p.zusatztext1.isEmpty() ? p.artikelName : p.artikelName + QStringLiteral(" – ") + p.zusatztext1;
+        case 1:
+            return Regional::betrag(p.menge.alsDouble());
+        case 2:
+            return p.preis.text();
+        case 3:
+            return Regional::locale().toString(p.rabatt.alsDouble(), 'g', 6);
+        default:
+            return p.betrag().text();
         }
     }
     QVariant headerData(int s, Qt::Orientation o, int rolle) const override {
@@ -100,7 +105,8 @@ QString zeileUmbrechen(const QString& text) {
     if (text.size() <= 14) return text;
     int beste = -1;
     for (int i = 0; i < text.size(); ++i)
-        if (text.at(i) == QLatin1Char(' ') && (beste < 0 || std::abs(i - text.size() / 2) < std::abs(beste - text.size() / 2)))
+        if (text.at(i) == QLatin1Char(' ') &&
+            (beste < 0 || std::abs(i - text.size() / 2) < std::abs(beste - text.size() / 2)))
             beste = i;
     if (beste < 0) return text;
     QString t = text;
@@ -110,7 +116,8 @@ QString zeileUmbrechen(const QString& text) {
 
 QString umbrechen(const QString& text) {
     QStringList zeilen = text.split(QLatin1Char('\n'));
-    for (QString& z : zeilen) z = zeileUmbrechen(z);
+    for (QString& z : zeilen)
+        z = zeileUmbrechen(z);
     return zeilen.join(QLatin1Char('\n'));
 }
 
@@ -125,7 +132,7 @@ QString farbstil(int farbe) {
 
 // An amount field shows its amount in full: the font shrinks until the text fits.
 class Betragsfeld : public QLineEdit {
-  public:
+public:
     explicit Betragsfeld(QWidget* eltern) : QLineEdit(eltern) {
         connect(this, &QLineEdit::textChanged, this, [this] { einpassen(); });
     }
@@ -146,13 +153,13 @@ class Betragsfeld : public QLineEdit {
         if (f != font()) setFont(f);
     }
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent* ereignis) override {
         QLineEdit::resizeEvent(ereignis);
         einpassen();
     }
 
-  private:
+private:
     double m_ziel = 0;
 };
 
@@ -190,8 +197,12 @@ KassenSeite::KassenSeite(shell::Kasse& k, QWidget* eltern)
     connect(&m_verkauf, &Verkauf::geaendert, this, &KassenSeite::anzeigen);
     connect(&k.fiskal(), &Fiskalzustand::geaendert, this, &KassenSeite::kartenleserAnzeigen);
     connect(&k.informationstext(), &QTextDocument::contentsChanged, this, &KassenSeite::anleitungAnzeigen);
-    connect(&k, &shell::Kasse::stammdatenGeaendert, this,
-            [this] { shell::sicher(this, [this] { m_knoepfe.auffrischen(); knoepfeAnzeigen(); }); });
+    connect(&k, &shell::Kasse::stammdatenGeaendert, this, [this] {
+        shell::sicher(this, [this] {
+            m_knoepfe.auffrischen();
+            knoepfeAnzeigen();
+        });
+    });
     // The last sale stays in view until the next one has its first position.
     connect(&m_verkauf, &Verkauf::positionEingefuegt, this, [this] {
         m_letzterVerkauf->clear();
@@ -276,16 +287,14 @@ QWidget* KassenSeite::erfassungsbereich() {
     mwst->setColumnStretch(3, 1);
     l->addLayout(mwst);
     // A receipt printer that is not there is said here, not only in the audit log.
-    auto* druckerhinweis =
-        benannt(new QLabel(m_kasse.druckerhinweis(), w), QStringLiteral("lbl_druckerhinweis"));
+    auto* druckerhinweis = benannt(new QLabel(m_kasse.druckerhinweis(), w), QStringLiteral("lbl_druckerhinweis"));
     druckerhinweis->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
     druckerhinweis->setWordWrap(true);
     druckerhinweis->setVisible(!m_kasse.druckerhinweis().isEmpty());
-    connect(&m_kasse, &shell::Kasse::druckerhinweisGeaendert, druckerhinweis,
-            [druckerhinweis](const QString& t) {
-                druckerhinweis->setText(t);
-                druckerhinweis->setVisible(!t.isEmpty());
-            });
+    connect(&m_kasse, &shell::Kasse::druckerhinweisGeaendert, druckerhinweis, [druckerhinweis](const QString& t) {
+        druckerhinweis->setText(t);
+        druckerhinweis->setVisible(!t.isEmpty());
+    });
     l->addWidget(druckerhinweis);
     // A drawer that did not open is said here, once, until it opens again.
     peripherals::Kassenlade& lade = m_kasse.kassenlade();
@@ -299,8 +308,7 @@ QWidget* KassenSeite::erfassungsbereich() {
     });
     l->addWidget(m_ladehinweis);
     m_letzterVerkauf = benannt(new QLabel(w), QStringLiteral("lbl_letzterverkauf"));
-    m_letzterVerkauf->setStyleSheet(
-        QStringLiteral("background: #e8f4e8; border: 1px solid #6a6; padding: 2px"));
+    m_letzterVerkauf->setStyleSheet(QStringLiteral("background: #e8f4e8; border: 1px solid #6a6; padding: 2px"));
     m_letzterVerkauf->setWordWrap(true);
     QFont lf = m_letzterVerkauf->font();
     lf.setPointSize(11);
@@ -319,7 +327,8 @@ QWidget* KassenSeite::erfassungsbereich() {
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 5; ++c) m_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    for (int c = 1; c < 5; ++c)
+        m_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex& i) { m_verkauf.auswahlSetzen(i.row()); });
     l->addWidget(m_grid, 3);
 
@@ -340,19 +349,30 @@ QWidget* KassenSeite::erfassungsbereich() {
         const char* text;
         int tag, zeile, spalte;
     } feld[] = {
-        {"btn_7", "7", 7, 0, 0},       {"btn_8", "8", 8, 0, 1},          {"btn_9", "9", 9, 0, 2},
-        {"btn_menge", "Menge", Taste::Menge, 0, 3},                       {"btn_4", "4", 4, 1, 0},
-        {"btn_5", "5", 5, 1, 1},       {"btn_6", "6", 6, 1, 2},          {"btn_preis", "Preis", Taste::Preis, 1, 3},
-        {"btn_1", "1", 1, 2, 0},       {"btn_2", "2", 2, 2, 1},          {"btn_3", "3", 3, 2, 2},
-        {"btn_rabatt", "Rab.", Taste::Rabatt, 2, 3},                     {"btn_0", "0", 0, 3, 0},
-        {"btn_10", ",", Taste::Komma, 3, 1},                             {"btn_100", "-", Taste::Minus, 3, 2},
-        {"btn_200", "CL", Taste::Loeschen, 3, 3},                        {"btn_bar", "BAR", Taste::Bar, 3, 4},
+        {"btn_7", "7", 7, 0, 0},
+        {"btn_8", "8", 8, 0, 1},
+        {"btn_9", "9", 9, 0, 2},
+        {"btn_menge", "Menge", Taste::Menge, 0, 3},
+        {"btn_4", "4", 4, 1, 0},
+        {"btn_5", "5", 5, 1, 1},
+        {"btn_6", "6", 6, 1, 2},
+        {"btn_preis", "Preis", Taste::Preis, 1, 3},
+        {"btn_1", "1", 1, 2, 0},
+        {"btn_2", "2", 2, 2, 1},
+        {"btn_3", "3", 3, 2, 2},
+        {"btn_rabatt", "Rab.", Taste::Rabatt, 2, 3},
+        {"btn_0", "0", 0, 3, 0},
+        {"btn_10", ",", Taste::Komma, 3, 1},
+        {"btn_100", "-", Taste::Minus, 3, 2},
+        {"btn_200", "CL", Taste::Loeschen, 3, 3},
+        {"btn_bar", "BAR", Taste::Bar, 3, 4},
     };
     for (const auto& f : feld) {
         auto* b = knopf(QLatin1String(f.name), QLatin1String(f.text), w, 40);
         b->setProperty("tag", f.tag);
         const int tag = f.tag;
-        connect(b, &QPushButton::clicked, this, [this, tag] { fehlerZeigen([this, tag] { m_verkauf.tasteDruecken(tag); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, tag] { fehlerZeigen([this, tag] { m_verkauf.tasteDruecken(tag); }); });
         tasten->addWidget(b, f.zeile, f.spalte);
     }
     auto* loeschen = knopf(QStringLiteral("btn_loeschen"), QStringLiteral("Pos. löschen"), w, 40);
@@ -411,8 +431,8 @@ QWidget* KassenSeite::geldbereich() {
         stapel->addWidget(p);
         return p;
     };
-    const char* euroBilder[] = {"fuenfhundert.png", "zweihundert.png", "hundert.png", "fuenzig.png", "zwanzig.png",
-                                "zehn.png",        "fuenf.png",       "zweieuro.png", "eineuro.png"};
+    const char* euroBilder[] = {"fuenfhundert.png", "zweihundert.png", "hundert.png",  "fuenzig.png", "zwanzig.png",
+                                "zehn.png",         "fuenf.png",       "zweieuro.png", "eineuro.png"};
     const int euro[] = {500, 200, 100, 50, 20, 10, 5, 2, 1};
     const int franken[] = {1000, 200, 100, 50, 20, 10, 5, 2, 1};
     QList<std::tuple<QString, int, QString>> e, f;
@@ -433,7 +453,8 @@ QWidget* KassenSeite::geldbereich() {
     for (int i = 0; i < 9; ++i) {
         auto* b = knopf(QStringLiteral("bz%1").arg(i + 1), QString(), m_zahlen, 44);
         m_zahlenknoepfe[i] = b;
-        connect(b, &QPushButton::clicked, this, [this, b] { fehlerZeigen([this, b] { m_verkauf.Zahlentaste(b->text()); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, b] { fehlerZeigen([this, b] { m_verkauf.Zahlentaste(b->text()); }); });
         l->addWidget(b);
     }
     stapel->addWidget(m_zahlen);
@@ -479,8 +500,7 @@ QWidget* KassenSeite::zahlbereich() {
 
     auto* lade = knopf(QStringLiteral("btn_kassenlade"), QStringLiteral("Lade"), w, 52);
     lade->setAccessibleName(QStringLiteral("Kassenlade öffnen"));
-    const QString schluessel =
-        QDir(m_kasse.datenordner()).filePath(QStringLiteral("BilderArchiv/schluessel.png"));
+    const QString schluessel = QDir(m_kasse.datenordner()).filePath(QStringLiteral("BilderArchiv/schluessel.png"));
     if (QFile::exists(schluessel)) lade->setIcon(QIcon(schluessel));
     connect(lade, &QPushButton::clicked, this, &KassenSeite::btn_kassenladeClick);
     l->addWidget(lade);
@@ -495,8 +515,7 @@ QWidget* KassenSeite::zahlbereich() {
     });
     l->addWidget(m_nullbelege);
     auto nullbelegeAnzeigen = [this] {
-        m_nullbelege->setVisible(m_kasse.zustand().Verwaltungsmodus &&
-                                 m_e.an(QStringLiteral("sw_rksv2017.StateOn")));
+        m_nullbelege->setVisible(m_kasse.zustand().Verwaltungsmodus && m_e.an(QStringLiteral("sw_rksv2017.StateOn")));
     };
     connect(&m_kasse, &shell::Kasse::verwaltungsmodusGeaendert, this, nullbelegeAnzeigen);
     connect(&m_e, &Einstellungen::geaendert, this, [nullbelegeAnzeigen](const QString& schluessel) {
@@ -521,9 +540,8 @@ void KassenSeite::abschliessen(Zahlknopf knopf) {
         m_letzteNummer = b.nummer;
         m_barcode->clear();
         // The change must not vanish with the sale: it stays in view until the next position.
-        QString text = QStringLiteral("Letzter Verkauf: BON Nr. %1  –  Summe %2")
-                           .arg(b.nummer)
-                           .arg(betrag(b.gesamtbetrag));
+        QString text =
+            QStringLiteral("Letzter Verkauf: BON Nr. %1  –  Summe %2").arg(b.nummer).arg(betrag(b.gesamtbetrag));
         if (!gegeben.istNull())
             text += QStringLiteral("  –  Gegeben %1  –  Rückgeld %2").arg(betrag(gegeben), betrag(rueckgeld));
         m_letzterVerkauf->setText(text);
@@ -571,9 +589,9 @@ void KassenSeite::scannerTaste(QKeyEvent* taste, QWidget* empfaenger) {
     if (taste->isAutoRepeat()) return;
     const bool enter = taste->key() == Qt::Key_Return || taste->key() == Qt::Key_Enter;
     const QString text = enter ? QStringLiteral("\r") : taste->text();
-    const qint64 jetzt = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                             .count();
+    const qint64 jetzt =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     const std::optional<QString> scan =
         m_scanner->taste(text, jetzt, m_e.zahl(QStringLiteral("sp_ZeitspanneZwischenZweiTasten.Value")));
     if (enter && empfaenger == m_barcode) {
@@ -628,43 +646,71 @@ QWidget* KassenSeite::knopfbereich() {
     auto* artikelRunter = knopf(QStringLiteral("btn_artikel_down"), QStringLiteral("▼"), w, 40);
     artikelHoch->setAccessibleName(QStringLiteral("Vorherige Artikelseite"));
     artikelRunter->setAccessibleName(QStringLiteral("Nächste Artikelseite"));
-    connect(artikelHoch, &QPushButton::clicked, this, [this] { fehlerZeigen([this] { m_knoepfe.artikelHoch(); knoepfeAnzeigen(); }); });
-    connect(artikelRunter, &QPushButton::clicked, this,
-            [this] { fehlerZeigen([this] { m_knoepfe.artikelRunter(); knoepfeAnzeigen(); }); });
+    connect(artikelHoch, &QPushButton::clicked, this, [this] {
+        fehlerZeigen([this] {
+            m_knoepfe.artikelHoch();
+            knoepfeAnzeigen();
+        });
+    });
+    connect(artikelRunter, &QPushButton::clicked, this, [this] {
+        fehlerZeigen([this] {
+            m_knoepfe.artikelRunter();
+            knoepfeAnzeigen();
+        });
+    });
     l->addWidget(artikelHoch, 8, 0, 1, 2);
     l->addWidget(artikelRunter, 8, 2, 1, 2);
 
     auto* gruppen = new QVBoxLayout;
     gruppen->setSpacing(3);
     m_favoriten = knopf(QStringLiteral("bg_alle"), Tfrm_strings::text("sko_2"), w, 52);
-    connect(m_favoriten, &QPushButton::clicked, this,
-            [this] { fehlerZeigen([this] { m_knoepfe.favoritenDruecken(); knoepfeAnzeigen(); }); });
+    connect(m_favoriten, &QPushButton::clicked, this, [this] {
+        fehlerZeigen([this] {
+            m_knoepfe.favoritenDruecken();
+            knoepfeAnzeigen();
+        });
+    });
     gruppen->addWidget(m_favoriten);
     auto* gruppenHoch = knopf(QStringLiteral("btn_artikelgruppe_up"), QStringLiteral("▲"), w, 36);
     gruppenHoch->setAccessibleName(QStringLiteral("Vorherige Gruppenseite"));
-    connect(gruppenHoch, &QPushButton::clicked, this, [this] { fehlerZeigen([this] { m_knoepfe.gruppenHoch(); knoepfeAnzeigen(); }); });
+    connect(gruppenHoch, &QPushButton::clicked, this, [this] {
+        fehlerZeigen([this] {
+            m_knoepfe.gruppenHoch();
+            knoepfeAnzeigen();
+        });
+    });
     gruppen->addWidget(gruppenHoch);
     for (int i = 0; i < Knopfseiten::kGruppen; ++i) {
         m_gruppen[i] = knopf(QStringLiteral("bg_%1").arg(i + 1), QString(), w, 52);
-        connect(m_gruppen[i], &QPushButton::clicked, this,
-                [this, i] { fehlerZeigen([this, i] { m_knoepfe.gruppeDruecken(i + 1); knoepfeAnzeigen(); }); });
+        connect(m_gruppen[i], &QPushButton::clicked, this, [this, i] {
+            fehlerZeigen([this, i] {
+                m_knoepfe.gruppeDruecken(i + 1);
+                knoepfeAnzeigen();
+            });
+        });
         gruppen->addWidget(m_gruppen[i]);
     }
     auto* gruppenRunter = knopf(QStringLiteral("btn_artikelgruppe_down"), QStringLiteral("▼"), w, 36);
     gruppenRunter->setAccessibleName(QStringLiteral("Nächste Gruppenseite"));
-    connect(gruppenRunter, &QPushButton::clicked, this,
-            [this] { fehlerZeigen([this] { m_knoepfe.gruppenRunter(); knoepfeAnzeigen(); }); });
+    connect(gruppenRunter, &QPushButton::clicked, this, [this] {
+        fehlerZeigen([this] {
+            m_knoepfe.gruppenRunter();
+            knoepfeAnzeigen();
+        });
+    });
     gruppen->addWidget(gruppenRunter);
     l->addLayout(gruppen, 0, 4, 9, 1);
     l->setColumnStretch(4, 1);
-    for (int c = 0; c < 4; ++c) l->setColumnStretch(c, 1);
+    for (int c = 0; c < 4; ++c)
+        l->setColumnStretch(c, 1);
 
     // The page state, kept in hidden fields as the register always had them.
     m_gruppeposition = benannt(new QLineEdit(w), QStringLiteral("ed_gruppeposition"));
     m_artikelposition = benannt(new QLineEdit(w), QStringLiteral("ed_artikelposition"));
     m_vonGruppe = benannt(new QLineEdit(w), QStringLiteral("ed_vonartikelgruppe"));
     m_bisGruppe = benannt(new QLineEdit(w), QStringLiteral("ed_bisartikelgruppe"));
-    for (QLineEdit* ed : {m_gruppeposition, m_artikelposition, m_vonGruppe, m_bisGruppe}) ed->setVisible(false);
+    for (QLineEdit* ed : {m_gruppeposition, m_artikelposition, m_vonGruppe, m_bisGruppe})
+        ed->setVisible(false);
     return w;
 }
 
@@ -673,7 +719,9 @@ void KassenSeite::fehlerZeigen(const std::function<void()>& aktion) {
     anzeigen();
 }
 
-QString KassenSeite::betrag(Geld wert) const { return Regional::waehrung(wert, m_kasse.zustand().Waehrungssymbol); }
+QString KassenSeite::betrag(Geld wert) const {
+    return Regional::waehrung(wert, m_kasse.zustand().Waehrungssymbol);
+}
 
 void KassenSeite::knoepfeAnzeigen() {
     m_titel->setText(m_knoepfe.titel());
@@ -682,9 +730,8 @@ void KassenSeite::knoepfeAnzeigen() {
         const Gruppenknopf& g = m_knoepfe.gruppen().at(i);
         m_gruppen[i]->setText(umbrechen(g.text));
         m_gruppen[i]->setToolTip(g.hinweis);
-        m_gruppen[i]->setAccessibleName(g.text.trimmed().isEmpty()
-                                            ? QStringLiteral("Gruppenknopf %1: leer").arg(i + 1)
-                                            : QStringLiteral("Gruppe ") + g.text.simplified());
+        m_gruppen[i]->setAccessibleName(g.text.trimmed().isEmpty() ? QStringLiteral("Gruppenknopf %1: leer").arg(i + 1)
+                                                                   : QStringLiteral("Gruppe ") + g.text.simplified());
         m_gruppen[i]->setStyleSheet(farbstil(m_knoepfe.gruppenFarbe(i + 1)));
     }
     for (int i = 0; i < Knopfseiten::kArtikel; ++i) {
@@ -717,7 +764,8 @@ void KassenSeite::anzeigen() {
     m_gesamt->setText(betrag(m_verkauf.gesamtbetrag()));
     m_baranzeige->setText(betrag(m_verkauf.baranzeige()));
     m_wechselgeld->setText(betrag(m_verkauf.wechselgeld()));
-    for (int i = 0; i < 4; ++i) m_mwst[i]->setText(betrag(m_verkauf.mwst()[i]));
+    for (int i = 0; i < 4; ++i)
+        m_mwst[i]->setText(betrag(m_verkauf.mwst()[i]));
 }
 
 void KassenSeite::geldpanelWaehlen() {
@@ -751,7 +799,8 @@ void KassenSeite::starten() {
     m_zahlknoepfe[Zahlknopf::Bankomat]->setVisible(m_e.an(QStringLiteral("sw_terminal_zvt.StateOn")));
     // The payment row closes the gap at once, not only at the next resize.
     m_zahlknoepfe[Zahlknopf::Bankomat]->parentWidget()->layout()->activate();
-    for (int i = 0; i < 9; ++i) m_zahlenknoepfe[i]->setText(m_e.text(QStringLiteral("bz_%1.Text").arg(i + 1)));
+    for (int i = 0; i < 9; ++i)
+        m_zahlenknoepfe[i]->setText(m_e.text(QStringLiteral("bz_%1.Text").arg(i + 1)));
     barrierefreiBenennen();
     m_scanner->zuruecksetzen();
     geldpanelWaehlen();

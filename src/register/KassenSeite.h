@@ -77,12 +77,12 @@ public:
     // A scan the keyboard watcher recognised goes to the barcode entry.
     void scanEingeben(const QString& ziffern);
 
-  protected:
+protected:
     // The keyboard watcher: every key typed while the register is the active
     // page feeds the scanner buffer; the keys still reach their control.
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
-  private:
+private:
     QWidget* knopfbereich();
     QWidget* erfassungsbereich();
     QWidget* geldbereich();
@@ -121,8 +121,7 @@ public:
     QPushButton* m_favoriten = nullptr;
     std::array<QPushButton*, Knopfseiten::kGruppen> m_gruppen{};
     std::array<QPushButton*, Knopfseiten::kArtikel> m_artikel{};
-    QLineEdit *m_gruppeposition = nullptr, *m_artikelposition = nullptr, *m_vonGruppe = nullptr,
-              *m_bisGruppe = nullptr;
+    QLineEdit *m_gruppeposition = nullptr, *m_artikelposition = nullptr, *m_vonGruppe = nullptr, *m_bisGruppe = nullptr;
     QWidget *m_euro = nullptr, *m_franken = nullptr, *m_zahlen = nullptr;
     std::array<QPushButton*, 9> m_zahlenknoepfe{};
 };

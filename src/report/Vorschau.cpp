@@ -29,12 +29,9 @@ Vorschau::Vorschau(Seiten seiten, QWidget* eltern) : QDialog(eltern), m_seiten(s
                                                : QStringLiteral("Vorschau - ") + m_seiten.dokument);
 
     m_erste = knopf(QStringLiteral("btn_erste"), QStringLiteral("|<"), QStringLiteral("Erste Seite"), this);
-    m_zurueck =
-        knopf(QStringLiteral("btn_zurueck"), QStringLiteral("<"), QStringLiteral("Vorige Seite"), this);
-    m_weiter =
-        knopf(QStringLiteral("btn_weiter"), QStringLiteral(">"), QStringLiteral("Nächste Seite"), this);
-    m_letzte =
-        knopf(QStringLiteral("btn_letzte"), QStringLiteral(">|"), QStringLiteral("Letzte Seite"), this);
+    m_zurueck = knopf(QStringLiteral("btn_zurueck"), QStringLiteral("<"), QStringLiteral("Vorige Seite"), this);
+    m_weiter = knopf(QStringLiteral("btn_weiter"), QStringLiteral(">"), QStringLiteral("Nächste Seite"), this);
+    m_letzte = knopf(QStringLiteral("btn_letzte"), QStringLiteral(">|"), QStringLiteral("Letzte Seite"), this);
     m_position = new QLabel(this);
     m_position->setObjectName(QStringLiteral("lbl_seite"));
     m_zoomWahl = new QComboBox(this);
@@ -46,8 +43,7 @@ Vorschau::Vorschau(Seiten seiten, QWidget* eltern) : QDialog(eltern), m_seiten(s
     schliessen->setObjectName(QStringLiteral("btn_schliessen"));
 
     auto* leiste = new QHBoxLayout;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_erste, m_zurueck, m_position, m_weiter, m_letzte, m_zoomWahl})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_erste, m_zurueck, m_position, m_weiter, m_letzte, m_zoomWahl})
         leiste->addWidget(w);
     leiste->addStretch();
     leiste->addWidget(schliessen);
@@ -67,8 +63,7 @@ Vorschau::Vorschau(Seiten seiten, QWidget* eltern) : QDialog(eltern), m_seiten(s
     connect(m_zurueck, &QToolButton::clicked, this, [this] { zeigeSeite(m_seite - 1); });
     connect(m_weiter, &QToolButton::clicked, this, [this] { zeigeSeite(m_seite + 1); });
     connect(m_letzte, &QToolButton::clicked, this, [this] { zeigeSeite(seitenAnzahl() - 1); });
-    connect(m_zoomWahl, &QComboBox::activated, this,
-            [this](int i) { setZoom(m_zoomWahl->itemData(i).toInt()); });
+    connect(m_zoomWahl, &QComboBox::activated, this, [this](int i) { setZoom(m_zoomWahl->itemData(i).toInt()); });
     connect(schliessen, &QPushButton::clicked, this, &QDialog::accept);
     resize(700, 900);
     aktualisieren();

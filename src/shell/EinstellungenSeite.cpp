@@ -9,8 +9,6 @@
 
 #include <QActionGroup>
 #include <QButtonGroup>
-#include <QSignalBlocker>
-#include <QTextList>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
@@ -22,8 +20,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <QTextList>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,12 +39,23 @@ template <typename W> W* benannt(W* w, const char* name) {
 
 // The seventeen colours of the information text's two colour menus.
 const std::pair<const char*, QColor> kFarben[] = {
-    {"Schwarz", Qt::black},       {"Dunkelrot", QColor(128, 0, 0)},  {"Grün", QColor(0, 128, 0)},
-    {"Oliv", QColor(128, 128, 0)}, {"Marine", QColor(0, 0, 128)},    {"Violett", QColor(128, 0, 128)},
-    {"Petrol", QColor(0, 128, 128)}, {"Grau", QColor(128, 128, 128)}, {"Silber", QColor(192, 192, 192)},
-    {"Rot", Qt::red},             {"Hellgrün", Qt::green},           {"Gelb", Qt::yellow},
-    {"Blau", Qt::blue},           {"Fuchsia", Qt::magenta},          {"Aqua", Qt::cyan},
-    {"Weiß", Qt::white},          {"Standard", QColor()},
+    {"Schwarz", Qt::black},
+    {"Dunkelrot", QColor(128, 0, 0)},
+    {"Grün", QColor(0, 128, 0)},
+    {"Oliv", QColor(128, 128, 0)},
+    {"Marine", QColor(0, 0, 128)},
+    {"Violett", QColor(128, 0, 128)},
+    {"Petrol", QColor(0, 128, 128)},
+    {"Grau", QColor(128, 128, 128)},
+    {"Silber", QColor(192, 192, 192)},
+    {"Rot", Qt::red},
+    {"Hellgrün", Qt::green},
+    {"Gelb", Qt::yellow},
+    {"Blau", Qt::blue},
+    {"Fuchsia", Qt::magenta},
+    {"Aqua", Qt::cyan},
+    {"Weiß", Qt::white},
+    {"Standard", QColor()},
 };
 } // namespace
 
@@ -86,11 +97,12 @@ EinstellungenSeite::EinstellungenSeite(Kasse& k, QWidget* eltern)
     connect(waehrung, &QComboBox::activated, this,
             [this, waehrung] { m_kasse.zustand().Waehrungssymbol = waehrung->currentText().trimmed(); });
     kasse->addRow(QStringLiteral("Währung"), waehrung);
-    auto* hinweis = benannt(new QLabel(QStringLiteral("Währungskürzel hier eingeben.\nAchtung keine Punkte und Beistriche\n"
-                                                      "sondern nur Buchstaben oder Währungssymbol\nhier eingeben und "
-                                                      "dann Programm neu starten."),
-                                       this),
-                            "me_einstellungen");
+    auto* hinweis =
+        benannt(new QLabel(QStringLiteral("Währungskürzel hier eingeben.\nAchtung keine Punkte und Beistriche\n"
+                                          "sondern nur Buchstaben oder Währungssymbol\nhier eingeben und "
+                                          "dann Programm neu starten."),
+                           this),
+                "me_einstellungen");
     hinweis->setWordWrap(true);
     kasse->addRow(hinweis);
 
@@ -125,29 +137,30 @@ EinstellungenSeite::EinstellungenSeite(Kasse& k, QWidget* eltern)
     links->addWidget(zahlen);
 
     // Hidden switches, changed only through their stored values or the hidden keys.
-    auto* banknoten = benannt(new RadioGruppe(QStringLiteral("Banknotenanzeige"),
-                                              {QStringLiteral("EURO-Zone"), QStringLiteral("Schweizer Franken"),
-                                               QStringLiteral("Zahlen")},
-                                              this),
-                              "rg_banknoten");
+    auto* banknoten =
+        benannt(new RadioGruppe(
+                    QStringLiteral("Banknotenanzeige"),
+                    {QStringLiteral("EURO-Zone"), QStringLiteral("Schweizer Franken"), QStringLiteral("Zahlen")}, this),
+                "rg_banknoten");
     EinstellungBinder::binden(banknoten, e, "ItemIndex");
     banknoten->setVisible(false);
-    auto* sprache = benannt(
-        new RadioGruppe(QStringLiteral("Language/Sprache/Langue/Lengua"),
-                        {QStringLiteral("Deutsch"), QStringLiteral("Österreich"), QStringLiteral("Schweiz"),
-                         QStringLiteral("English"), QStringLiteral("Français"), QStringLiteral("Español"),
-                         QStringLiteral("Italian"), QStringLiteral("Greek"), QStringLiteral("Nederlands"),
-                         QStringLiteral("Selftranslation")},
-                        this),
-        "rg_sprache");
+    auto* sprache =
+        benannt(new RadioGruppe(QStringLiteral("Language/Sprache/Langue/Lengua"),
+                                {QStringLiteral("Deutsch"), QStringLiteral("Österreich"), QStringLiteral("Schweiz"),
+                                 QStringLiteral("English"), QStringLiteral("Français"), QStringLiteral("Español"),
+                                 QStringLiteral("Italian"), QStringLiteral("Greek"), QStringLiteral("Nederlands"),
+                                 QStringLiteral("Selftranslation")},
+                                this),
+                "rg_sprache");
     EinstellungBinder::binden(sprache, e, "ItemIndex");
     sprache->setVisible(false);
-    const std::pair<const char*, const char*> versteckt[] = {{"cb_nullpreise", "Nullpreise checken"},
-                                                             {"cb_argr_scrollbegraenzer", "Scrollbegrenzer"},
-                                                             {"cb_artikelbilder", "Artikelbilder"},
-                                                             {"cb_rabattpositionen", "Rabatt nur Position"},
-                                                             {"cb_bondrucktagesabrechnungen", "BON-Druck Tagesabrechnungen"},
-                                                             {"cb_glancetroncursor", "Glancetron Cursor"}};
+    const std::pair<const char*, const char*> versteckt[] = {
+        {"cb_nullpreise", "Nullpreise checken"},
+        {"cb_argr_scrollbegraenzer", "Scrollbegrenzer"},
+        {"cb_artikelbilder", "Artikelbilder"},
+        {"cb_rabattpositionen", "Rabatt nur Position"},
+        {"cb_bondrucktagesabrechnungen", "BON-Druck Tagesabrechnungen"},
+        {"cb_glancetroncursor", "Glancetron Cursor"}};
     for (const auto& [name, titel] : versteckt) {
         auto* cb = benannt(new QCheckBox(QString::fromUtf8(titel), this), name);
         EinstellungBinder::binden(cb, e, "Checked");
@@ -167,7 +180,8 @@ EinstellungenSeite::EinstellungenSeite(Kasse& k, QWidget* eltern)
         });
     });
     links->addWidget(upgrade);
-    auto* neustart = new QLabel(QStringLiteral("If you make changes please restart application to take over changes"), this);
+    auto* neustart =
+        new QLabel(QStringLiteral("If you make changes please restart application to take over changes"), this);
     neustart->setWordWrap(true);
     links->addWidget(neustart);
     links->addStretch();
@@ -237,9 +251,9 @@ QWidget* EinstellungenSeite::formatleiste() {
     for (QToolButton* b : {m_hoch, m_tief})
         connect(b, &QToolButton::toggled, this, [this, b](bool an) {
             QTextCharFormat fmt;
-            fmt.setVerticalAlignment(!an ? QTextCharFormat::AlignNormal
-                                   : b == m_hoch ? QTextCharFormat::AlignSuperScript
-                                                 : QTextCharFormat::AlignSubScript);
+            fmt.setVerticalAlignment(!an           ? QTextCharFormat::AlignNormal
+                                     : b == m_hoch ? QTextCharFormat::AlignSuperScript
+                                                   : QTextCharFormat::AlignSubScript);
             formatAnwenden(fmt);
         });
 
@@ -256,8 +270,10 @@ QWidget* EinstellungenSeite::formatleiste() {
             gruppe->addAction(a);
             connect(a, &QAction::triggered, this, [this, farbe, hintergrund] {
                 QTextCharFormat fmt;
-                if (hintergrund) fmt.setBackground(farbe.isValid() ? QBrush(farbe) : QBrush());
-                else fmt.setForeground(farbe.isValid() ? QBrush(farbe) : QBrush(Qt::black));
+                if (hintergrund)
+                    fmt.setBackground(farbe.isValid() ? QBrush(farbe) : QBrush());
+                else
+                    fmt.setForeground(farbe.isValid() ? QBrush(farbe) : QBrush(Qt::black));
                 formatAnwenden(fmt);
             });
         }
@@ -272,7 +288,9 @@ QWidget* EinstellungenSeite::formatleiste() {
     m_hintergrundfarben = farbmenue("btn_hintergrundfarbe", QStringLiteral("Hintergrund"), true);
 
     const std::tuple<const char*, const char*, Qt::Alignment> ausrichtung[] = {
-        {"btn_links", "Links", Qt::AlignLeft}, {"btn_mitte", "Mitte", Qt::AlignHCenter}, {"btn_rechts", "Rechts", Qt::AlignRight}};
+        {"btn_links", "Links", Qt::AlignLeft},
+        {"btn_mitte", "Mitte", Qt::AlignHCenter},
+        {"btn_rechts", "Rechts", Qt::AlignRight}};
     auto* ausrichtungen = new QButtonGroup(leiste);
     for (const auto& [name, text, a] : ausrichtung) {
         const Qt::Alignment al = a;
@@ -333,10 +351,12 @@ void EinstellungenSeite::formatZeigen(const QTextCharFormat& fmt) {
                 break;
             }
     };
-    markieren(m_textfarben, fmt.hasProperty(QTextFormat::ForegroundBrush) ? fmt.foreground().color() : QColor(Qt::black));
-    markieren(m_hintergrundfarben, fmt.hasProperty(QTextFormat::BackgroundBrush) && fmt.background().style() != Qt::NoBrush
-                                       ? fmt.background().color()
-                                       : QColor());
+    markieren(m_textfarben,
+              fmt.hasProperty(QTextFormat::ForegroundBrush) ? fmt.foreground().color() : QColor(Qt::black));
+    markieren(m_hintergrundfarben,
+              fmt.hasProperty(QTextFormat::BackgroundBrush) && fmt.background().style() != Qt::NoBrush
+                  ? fmt.background().color()
+                  : QColor());
 }
 
 void EinstellungenSeite::absatzZeigen() {

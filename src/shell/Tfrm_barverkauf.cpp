@@ -6,8 +6,8 @@
 #include "fiscal/tse/Betrieb.h"
 #include "register/Fiskalzustand.h"
 #include "shell/Fehlergrenze.h"
-#include "shell/KassenAnwendung.h"
 #include "shell/Kasse.h"
+#include "shell/KassenAnwendung.h"
 #include "shell/Meldungen.h"
 #include "shell/Reiter.h"
 #include "shell/Wartung.h"
@@ -48,7 +48,8 @@ Tfrm_barverkauf::Tfrm_barverkauf(Kasse& kasse, QWidget* eltern) : QWidget(eltern
 
 Tfrm_barverkauf::~Tfrm_barverkauf() {
     qApp->removeEventFilter(this);
-    for (Reiter* r : m_reiter) r->schliessen();
+    for (Reiter* r : m_reiter)
+        r->schliessen();
     m_kasse.schliessen();
 }
 
@@ -70,7 +71,8 @@ void Tfrm_barverkauf::aufbauen() {
         m_reiter << r;
         if (!r->nurVerwaltung() && !m_register) m_register = r;
         // Inner tabs (the settings pages) take part in start and close too.
-        for (Reiter* innen : r->findChildren<Reiter*>()) m_reiter << innen;
+        for (Reiter* innen : r->findChildren<Reiter*>())
+            m_reiter << innen;
     }
 
     m_fuss = new QWidget(this);
@@ -127,7 +129,8 @@ void Tfrm_barverkauf::resizeEvent(QResizeEvent* ereignis) {
     QWidget::resizeEvent(ereignis);
     // Fonts follow the window: 1024×768 is the smallest screen the register is laid out for.
     const double faktor = std::max(1.0, std::min(width() / 1024.0, height() / 768.0));
-    for (Reiter* r : m_reiter) r->skalieren(faktor);
+    for (Reiter* r : m_reiter)
+        r->skalieren(faktor);
 }
 
 void Tfrm_barverkauf::showEvent(QShowEvent* ereignis) {
@@ -169,10 +172,12 @@ bool Tfrm_barverkauf::startAblauf() {
         return false;
     }
     m_pcMain->setCurrentWidget(m_register);
-    for (Reiter* r : m_reiter) r->starten();
+    for (Reiter* r : m_reiter)
+        r->starten();
     const Startergebnis ende = m_kasse.startAbschliessen();
     ansichtAnzeigen();
-    for (const QString& hinweis : ende.hinweise) Meldungen::zeigen(this, hinweis);
+    for (const QString& hinweis : ende.hinweise)
+        Meldungen::zeigen(this, hinweis);
     if (!ende.weiter()) {
         startAbbrechen(ende.meldung, ende.fehler);
         return false;
@@ -191,9 +196,13 @@ void verwaltungUmschalten(QWidget* eltern, Kasse& kasse) {
     kasse.verwaltungsmodusSetzen(!kasse.zustand().Verwaltungsmodus);
 }
 
-void Tfrm_barverkauf::lbl_betragDblClick() { verwaltungUmschalten(this, m_kasse); }
+void Tfrm_barverkauf::lbl_betragDblClick() {
+    verwaltungUmschalten(this, m_kasse);
+}
 
-void Tfrm_barverkauf::btn_schliessenClick() { close(); }
+void Tfrm_barverkauf::btn_schliessenClick() {
+    close();
+}
 
 void Tfrm_barverkauf::btn_shutdownClick() {
     m_kasse.zustand().HerunterfahrenBeimSchliessen = true;
@@ -207,7 +216,8 @@ void Tfrm_barverkauf::closeEvent(QCloseEvent* ereignis) {
         ereignis->ignore();
         return;
     }
-    for (Reiter* r : m_reiter) r->schliessen();
+    for (Reiter* r : m_reiter)
+        r->schliessen();
     m_kasse.schliessen();
     ereignis->accept();
 }

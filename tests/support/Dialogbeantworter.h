@@ -10,9 +10,9 @@
 class Dialogbeantworter : public QObject {
 public:
     Dialogbeantworter();
-    QString pin;          // empty: cancel the PIN prompt
+    QString pin; // empty: cancel the PIN prompt
     bool antwortJa = false;
-    QStringList texte;    // every message text, in order
+    QStringList texte; // every message text, in order
     int pinAbfragen = 0;
 
 private:

@@ -46,9 +46,8 @@ QPlainTextEdit* memo(QWidget* eltern, const char* name) {
 
 RksvSeite::RksvSeite(shell::Kasse& k, QWidget* eltern)
     : shell::Reiter(QStringLiteral("ts_rksv"), QStringLiteral("RKSV 2017"), true, eltern), m_kasse(k),
-      m_zertifikat(memo(this, "me_Signaturzertifikat")),
-      m_aussteller(memo(this, "me_Zertifizierungsstellen")), m_gueltigkeit(memo(this, "me_gueltigkeit")),
-      m_gueltigBis(benannt(new QLabel(this), "lbl_kartengueltigkeit")) {
+      m_zertifikat(memo(this, "me_Signaturzertifikat")), m_aussteller(memo(this, "me_Zertifizierungsstellen")),
+      m_gueltigkeit(memo(this, "me_gueltigkeit")), m_gueltigBis(benannt(new QLabel(this), "lbl_kartengueltigkeit")) {
     basis::Einstellungen& e = k.einstellungen();
     m_gueltigkeit->setMaximumHeight(46);
     auto* haupt = new QVBoxLayout(this);
@@ -144,7 +143,9 @@ void RksvSeite::sw_rksv2017Click(bool an) {
         // Whatever happens, the box shows the setting afterwards.
         struct Zurueck {
             RksvSeite& s;
-            ~Zurueck() { s.m_schalter->setChecked(s.m_kasse.einstellungen().an(QStringLiteral("sw_rksv2017.StateOn"))); }
+            ~Zurueck() {
+                s.m_schalter->setChecked(s.m_kasse.einstellungen().an(QStringLiteral("sw_rksv2017.StateOn")));
+            }
         } zurueck{*this};
         if (an) {
             e.setzen(QStringLiteral("sw_rksv2017.StateOn"), true);
@@ -189,16 +190,15 @@ void RksvSeite::btn_rksvfuellenClick() {
         Sonderbelege& s = m_kasse.rksv().sonderbelege();
         s.fuellenPruefen();
         if (!shell::Meldungen::frage(this, QStringLiteral("Haben Sie die Datenbank extern gesichert?"))) {
-            shell::Meldungen::zeigen(this,
-                                     QStringLiteral("Bitte unbedingt vorher die Datenbank unter\rMenüpunkt "
-                                                    "Wartungen sichern (auf USB-Stick z.B.)!"));
+            shell::Meldungen::zeigen(this, QStringLiteral("Bitte unbedingt vorher die Datenbank unter\rMenüpunkt "
+                                                          "Wartungen sichern (auf USB-Stick z.B.)!"));
             return;
         }
         if (shell::Meldungen::unbeaufsichtigt()) return;
         bool ok = false;
-        const QString nummer = QInputDialog::getText(this, QStringLiteral("letzte RKSV-Nummer"),
-                                                     QStringLiteral("bitte Nummer eingeben"),
-                                                     QLineEdit::Normal, QStringLiteral("0"), &ok);
+        const QString nummer =
+            QInputDialog::getText(this, QStringLiteral("letzte RKSV-Nummer"), QStringLiteral("bitte Nummer eingeben"),
+                                  QLineEdit::Normal, QStringLiteral("0"), &ok);
         if (!ok) return;
         s.fuellen(nummer.trimmed().toInt());
         shell::Meldungen::zeigen(this, QStringLiteral("Fertig"));

@@ -84,21 +84,19 @@ KassenSichVSeite::KassenSichVSeite(shell::Kasse& k, QWidget* eltern)
     auto* algorithmus = benannt(new QComboBox(m_panel), "ed_algorithmus");
     algorithmus->setEditable(true);
     algorithmus->addItems({QStringLiteral("ecdsa-plain-SHA384"), QStringLiteral("ecdsa-plain-SHA256"),
-                           QStringLiteral("ecdsa-with-SHA384"), QStringLiteral("ecdsa-with-SHA256"),
-                           QString()});
+                           QStringLiteral("ecdsa-with-SHA384"), QStringLiteral("ecdsa-with-SHA256"), QString()});
     binden(algorithmus, e, "Text");
     form->addRow(QStringLiteral("Algorithmus"), algorithmus);
 
     // Shown by the hidden key Shift+F2.
-    auto* zeitAn =
-        benannt(new QCheckBox(QStringLiteral("Zeit aktualisieren"), m_panel), "cb_zeitaktualisieren");
+    auto* zeitAn = benannt(new QCheckBox(QStringLiteral("Zeit aktualisieren"), m_panel), "cb_zeitaktualisieren");
     binden(zeitAn, e, "Checked");
     auto* intervall = benannt(new QSpinBox(m_panel), "ed_zeitaktualisieren");
     intervall->setRange(10, 120);
     intervall->setSuffix(QStringLiteral(" s"));
     binden(intervall, e, "Value");
-    auto* fehlfunktion = benannt(new QCheckBox(QStringLiteral("Fehlfunktion andrucken"), m_panel),
-                                 "cb_fehlfunktionaufrechnung");
+    auto* fehlfunktion =
+        benannt(new QCheckBox(QStringLiteral("Fehlfunktion andrucken"), m_panel), "cb_fehlfunktionaufrechnung");
     binden(fehlfunktion, e, "Checked");
     auto* zeitZeile = new QHBoxLayout;
     zeitZeile->addWidget(zeitAn);
@@ -109,8 +107,7 @@ KassenSichVSeite::KassenSichVSeite(shell::Kasse& k, QWidget* eltern)
     for (QWidget* w : std::initializer_list<QWidget*>{zeitAn, intervall, fehlfunktion})
         w->setVisible(false);
 
-    auto* initialisieren =
-        benannt(new QPushButton(QStringLiteral("TSE initialisieren"), m_panel), "btn_neuekarte2");
+    auto* initialisieren = benannt(new QPushButton(QStringLiteral("TSE initialisieren"), m_panel), "btn_neuekarte2");
     connect(initialisieren, &QPushButton::clicked, this, &KassenSichVSeite::btn_neuekarte2Click);
     form->addRow(initialisieren);
     links->addWidget(m_panel);
@@ -124,8 +121,7 @@ KassenSichVSeite::KassenSichVSeite(shell::Kasse& k, QWidget* eltern)
         benannt(new QCheckBox(QStringLiteral("TSE-Daten nach dem Export löschen"), export_), "cb_tse_leeren");
     binden(leeren, e, "Checked");
     exportForm->addRow(leeren);
-    auto* exportieren =
-        benannt(new QPushButton(QStringLiteral("TSE-Daten exportieren"), export_), "btn_tse_export");
+    auto* exportieren = benannt(new QPushButton(QStringLiteral("TSE-Daten exportieren"), export_), "btn_tse_export");
     connect(exportieren, &QPushButton::clicked, this, &KassenSichVSeite::btn_tse_exportClick);
     exportForm->addRow(exportieren);
     links->addWidget(export_);
@@ -161,8 +157,7 @@ KassenSichVSeite::KassenSichVSeite(shell::Kasse& k, QWidget* eltern)
     connect(&b, &Betrieb::warten, this, &KassenSichVSeite::wartenZeigen);
     connect(&b, &Betrieb::wartenEnde, this, &KassenSichVSeite::wartenSchliessen);
     // Failures of the transaction calls: the cashier reads them at once.
-    connect(&b, &Betrieb::meldung, this,
-            [this](const QString& text) { shell::Meldungen::fehler(window(), text); });
+    connect(&b, &Betrieb::meldung, this, [this](const QString& text) { shell::Meldungen::fehler(window(), text); });
     anzeigen();
 }
 
@@ -170,8 +165,7 @@ void KassenSichVSeite::anzeigen() {
     const kasse::Fiskalzustand& f = m_kasse.fiskal();
     const bool deutsch = f.modus() == kasse::Fiskalmodus::Deutschland;
     const bool laeuft = deutsch && f.bereit();
-    m_schalter->setText(m_schalter->isChecked() ? QStringLiteral("TSE aktiviert")
-                                                : QStringLiteral("TSE deaktiviert"));
+    m_schalter->setText(m_schalter->isChecked() ? QStringLiteral("TSE aktiviert") : QStringLiteral("TSE deaktiviert"));
     m_schalter->setEnabled(!laeuft);
     m_panel->setEnabled(!laeuft);
     m_status->setText(deutsch ? f.statustext() : QString());
