@@ -6,6 +6,7 @@
 #include "closing/Bondruck.h"
 #include "report/Designer.h"
 #include "report/Drucksystem.h"
+#include "report/Fenster.h"
 #include "report/Vorschau.h"
 #include "shell/Einrichtung.h"
 #include "shell/EinstellungBinder.h"
@@ -51,7 +52,7 @@ const std::pair<const char*, Vorlage> kWeitere[] = {
 DruckerSeite::DruckerSeite(shell::Kasse& k, QWidget* eltern)
     : shell::Reiter(QStringLiteral("ts_drucker"), QStringLiteral("BON-Drucker"), true, eltern), m_kasse(k) {
     Einstellungen& e = k.einstellungen();
-    auto* haupt = new QHBoxLayout(this);
+    auto* haupt = new QHBoxLayout(rollflaeche());
     auto* links = new QVBoxLayout;
     auto* rechts = new QVBoxLayout;
     haupt->addLayout(links, 1);
@@ -272,6 +273,7 @@ void DruckerSeite::btn_designerClick() {
     fenster->resize(1200, 800);
     fenster->setWindowState(fenster->windowState() | Qt::WindowMaximized);
     fenster->show();
+    report::aufBildschirmHalten(fenster);
 }
 
 } // namespace closing

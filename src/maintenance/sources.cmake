@@ -32,7 +32,16 @@ list(APPEND ORVENPOS_UI ${CMAKE_CURRENT_LIST_DIR}/SqlPanel.cpp ${CMAKE_CURRENT_L
 list(APPEND ORVENPOS_UI
   ${CMAKE_CURRENT_LIST_DIR}/BeschleunigenReiter.cpp ${CMAKE_CURRENT_LIST_DIR}/BeschleunigenReiter.h
   ${CMAKE_CURRENT_LIST_DIR}/Tfrm_datenbankinitialisieren.cpp ${CMAKE_CURRENT_LIST_DIR}/Tfrm_datenbankinitialisieren.h)
-# Help pages beside the program: German (HTML) and every other language (HTMLE).
-foreach(sprache HTML HTMLE)
-  configure_file(${CMAKE_SOURCE_DIR}/help/${sprache}/index.html ${CMAKE_BINARY_DIR}/bin/${sprache}/index.html COPYONLY)
+# Help pages, German (HTML) and every other language (HTMLE): beside the program, and
+# built in for a program that finds no folder beside it.
+file(GLOB ORVENPOS_HILFE RELATIVE ${CMAKE_SOURCE_DIR}/help CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/help/HTML/*
+     ${CMAKE_SOURCE_DIR}/help/HTMLE/*)
+set(ORVENPOS_HILFE_DATEIEN "")
+foreach(seite ${ORVENPOS_HILFE})
+  configure_file(${CMAKE_SOURCE_DIR}/help/${seite} ${CMAKE_BINARY_DIR}/bin/${seite} COPYONLY)
+  string(APPEND ORVENPOS_HILFE_DATEIEN "    <file alias=\"${seite}\">${CMAKE_SOURCE_DIR}/help/${seite}</file>\n")
 endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/hilfe.qrc
+     CONTENT "<RCC>\n  <qresource prefix=\"/hilfe\">\n${ORVENPOS_HILFE_DATEIEN}  </qresource>\n</RCC>\n")
+qt_add_resources(ORVENPOS_HILFE_RCC ${CMAKE_BINARY_DIR}/hilfe.qrc)
+list(APPEND ORVENPOS_KERN ${ORVENPOS_HILFE_RCC})

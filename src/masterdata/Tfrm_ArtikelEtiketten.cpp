@@ -5,6 +5,7 @@
 #include "closing/Bondruck.h"
 #include "masterdata/Tfrm_artikelzuordnen.h"
 #include "report/Designer.h"
+#include "report/Fenster.h"
 #include "report/Vorschau.h"
 #include "shell/EinstellungBinder.h"
 #include "shell/Fehlergrenze.h"
@@ -371,6 +372,7 @@ void Tfrm_ArtikelEtiketten::btn_designerClick() {
     fenster->resize(1200, 800);
     fenster->setWindowState(fenster->windowState() | Qt::WindowMaximized);
     fenster->show();
+    report::aufBildschirmHalten(fenster);
 }
 
 void Tfrm_ArtikelEtiketten::btn_originalClick() {

@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -112,12 +114,18 @@ Tfrm_artikelzuordnen::Tfrm_artikelzuordnen(shell::Kasse& kasse, bool waehlen, QW
         if (!m_fuellen) shell::sicher(this, [this] { zeileGewaehlt(); });
     });
 
-    // The letter column: one handler for all, told apart by the tag.
-    auto* filter = new QWidget(this);
+    // The letter keys: one handler for all, told apart by the tag. Three to a row, each a fingertip
+    // large; should they still not fit the screen, they scroll and the list keeps its room.
+    auto* rollen = new QScrollArea(this);
+    rollen->setObjectName(QStringLiteral("sb_filter"));
+    rollen->setFrameShape(QFrame::NoFrame);
+    rollen->setWidgetResizable(true);
+    rollen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* filter = new QWidget(rollen);
     filter->setObjectName(QStringLiteral("pnl_filter"));
-    auto* fl = new QVBoxLayout(filter);
+    auto* fl = new QGridLayout(filter);
     fl->setContentsMargins(0, 0, 0, 0);
-    fl->setSpacing(1);
+    fl->setSpacing(2);
     for (int tag = 1; tag <= 27; ++tag) {
         const QString text = tag <= 26 ? QString(QChar(u'A' + tag - 1)) : QStringLiteral("Alle");
         auto* b = new QPushButton(text, filter);
@@ -125,10 +133,14 @@ Tfrm_artikelzuordnen::Tfrm_artikelzuordnen(shell::Kasse& kasse, bool waehlen, QW
         b->setProperty("tag", tag);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setMaximumWidth(48);
+        b->setMinimumSize(60, 44);
         connect(b, &QPushButton::clicked, this, [this, tag] { shell::sicher(this, [this, tag] { F1Click(tag); }); });
-        fl->addWidget(b);
+        fl->addWidget(b, (tag - 1) / 3, (tag - 1) % 3);
     }
+    fl->setRowStretch(fl->rowCount(), 1);
+    rollen->setWidget(filter);
+    rollen->setMinimumWidth(filter->minimumSizeHint().width() +
+                            style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, rollen));
     m_suche = new QLineEdit(this);
     m_suche->setObjectName(QStringLiteral("ed_artikelsuche"));
     m_suche->setVisible(false);
@@ -166,7 +178,7 @@ Tfrm_artikelzuordnen::Tfrm_artikelzuordnen(shell::Kasse& kasse, bool waehlen, QW
     links->addLayout(knoepfe);
     auto* l = new QHBoxLayout(this);
     l->addLayout(links, 1);
-    l->addWidget(filter);
+    l->addWidget(rollen);
 }
 
 Tfrm_artikelzuordnen::~Tfrm_artikelzuordnen() = default;

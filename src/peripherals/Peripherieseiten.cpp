@@ -49,7 +49,7 @@ QCheckBox* schalter(QWidget* eltern, const char* name, const QString& aus, const
 DisplaySeite::DisplaySeite(shell::Kasse& k, QWidget* eltern)
     : shell::Reiter(QStringLiteral("ts_display"), QStringLiteral("Kundendisplay"), true, eltern), m_kasse(k) {
     Einstellungen& e = k.einstellungen();
-    auto* haupt = new QHBoxLayout(this);
+    auto* haupt = new QHBoxLayout(rollflaeche());
     auto* links = new QVBoxLayout;
     auto* rechts = new QVBoxLayout;
     haupt->addLayout(links, 1);
@@ -244,7 +244,7 @@ void DisplaySeite::papiereFuellen(const QString& drucker) {
 ScannerSeite::ScannerSeite(shell::Kasse& k, QWidget* eltern)
     : shell::Reiter(QStringLiteral("ts_scanner"), QStringLiteral("Barcodescanner"), true, eltern) {
     Einstellungen& e = k.einstellungen();
-    auto* haupt = new QVBoxLayout(this);
+    auto* haupt = new QVBoxLayout(rollflaeche());
     auto* erklaerung =
         new QLabel(QStringLiteral("Es kann jeder Barcodescanner verwendet werden, der Tastendrücke sendet.\n"
                                   "Programmieren Sie den Scanner so, dass er F4, den Barcode und Enter sendet.\n"

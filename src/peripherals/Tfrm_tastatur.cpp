@@ -1,6 +1,7 @@
 #include "peripherals/Tfrm_tastatur.h"
 
 #include "basis/Tfrm_strings.h"
+#include "report/Fenster.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -140,6 +141,8 @@ QPushButton* Tfrm_tastatur::taste(const QString& name, const QString& text) {
 
 void Tfrm_tastatur::zeichenKnopf(const QString& name, QChar klein, QChar gross) {
     QPushButton* b = taste(name, QString());
+    // A row of twelve keys a fingertip wide fits a 1024-pixel screen; the keys share what is wider.
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_zeichen << Zeichentaste{b, klein, gross};
     connect(b, &QPushButton::clicked, this,
             [this, b] { m_text->setText(m_text->text() + b->property("zeichen").toString()); });
@@ -166,6 +169,8 @@ void Tfrm_tastatur::verdecktSetzen(bool verdeckt) {
 
 void Tfrm_tastatur::showEvent(QShowEvent* ereignis) {
     QDialog::showEvent(ereignis);
+    // Its keys would like more room than a 1024-pixel screen has: they take what there is.
+    report::aufBildschirmHalten(this);
     grossSchalten(false);
     m_text->setFocus();
     m_text->selectAll();

@@ -10,6 +10,7 @@
 #include "peripherals/Scanner.h"
 #include "peripherals/Tfrm_tastatur.h"
 #include "register/Fiskalzustand.h"
+#include "register/Knopfbeschriftung.h"
 #include "register/Verkauf.h"
 #include "shell/Fehlergrenze.h"
 #include "shell/Kasse.h"
@@ -88,10 +89,9 @@ template <typename W> W* benannt(W* w, const QString& name) {
     return w;
 }
 
-QPushButton* knopf(const QString& name, const QString& text, QWidget* eltern, int hoehe = 48) {
-    auto* b = benannt(new QPushButton(text, eltern), name);
+Kassenknopf* knopf(const QString& name, const QString& text, QWidget* eltern, int hoehe = 48) {
+    auto* b = benannt(new Kassenknopf(text, eltern), name);
     b->setMinimumHeight(hoehe);
-    b->setMinimumWidth(40); // long captions are cut rather than widening a 1024-pixel screen
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // Reached with Tab and pressed with Space; a touch leaves the focus where the scanner types.
     // Enter never presses a button: it ends every scan.
@@ -324,16 +324,6 @@ QWidget* KassenSeite::erfassungsbereich() {
         m_ladehinweis->setVisible(!t.isEmpty());
     });
     l->addWidget(m_ladehinweis);
-    m_letzterVerkauf = benannt(new QLabel(w), QStringLiteral("lbl_letzterverkauf"));
-    m_letzterVerkauf->setStyleSheet(QStringLiteral("background: #e8f4e8; border: 1px solid #6a6; padding: 2px"));
-    m_letzterVerkauf->setWordWrap(true);
-    QFont lf = m_letzterVerkauf->font();
-    lf.setPointSize(11);
-    lf.setBold(true);
-    m_letzterVerkauf->setFont(lf);
-    m_letzterVerkauf->setProperty("basisPunkte", 11);
-    m_letzterVerkauf->setVisible(false);
-    l->addWidget(m_letzterVerkauf);
 
     m_grid = benannt(new QTableView(w), QStringLiteral("gr_barverkauf"));
     m_grid->setAccessibleName(QStringLiteral("Positionen des Verkaufs"));
@@ -348,6 +338,16 @@ QWidget* KassenSeite::erfassungsbereich() {
         m_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex& i) { m_verkauf.auswahlSetzen(i.row()); });
     l->addWidget(m_grid, 3);
+    // The last sale shows over the list it left empty: the list keeps its room and nothing moves.
+    m_letzterVerkauf = benannt(new QLabel(m_grid), QStringLiteral("lbl_letzterverkauf"));
+    m_letzterVerkauf->setStyleSheet(QStringLiteral("background: #e8f4e8; border: 1px solid #6a6; padding: 2px"));
+    m_letzterVerkauf->setWordWrap(true);
+    QFont lf = m_letzterVerkauf->font();
+    lf.setPointSize(11);
+    lf.setBold(true);
+    m_letzterVerkauf->setFont(lf);
+    m_letzterVerkauf->setProperty("basisPunkte", 11);
+    m_letzterVerkauf->setVisible(false);
 
     auto* eingabe = new QHBoxLayout;
     m_barcode = benannt(new QLineEdit(w), QStringLiteral("ed_barcode"));
@@ -436,10 +436,7 @@ QWidget* KassenSeite::geldbereich() {
         for (const auto& [knopfname, betrag, bild] : knoepfe) {
             auto* b = knopf(knopfname, Regional::locale().toString(betrag), p, 44);
             const QString datei = QDir(bilder).filePath(bild);
-            if (!bild.isEmpty() && QFile::exists(datei)) {
-                b->setIcon(QIcon(datei));
-                b->setIconSize(QSize(64, 36));
-            }
+            if (!bild.isEmpty() && QFile::exists(datei)) b->bildSetzen(QIcon(datei), QSize(64, 36));
             const Geld wert = Geld::roh(qint64(betrag) * 100);
             connect(b, &QPushButton::clicked, this,
                     [this, wert] { fehlerZeigen([this, wert] { m_verkauf.Geldtaste(wert); }); });
@@ -518,7 +515,7 @@ QWidget* KassenSeite::zahlbereich() {
     auto* lade = knopf(QStringLiteral("btn_kassenlade"), QStringLiteral("Lade"), w, 52);
     lade->setAccessibleName(QStringLiteral("Kassenlade öffnen"));
     const QString schluessel = QDir(m_kasse.datenordner()).filePath(QStringLiteral("BilderArchiv/schluessel.png"));
-    if (QFile::exists(schluessel)) lade->setIcon(QIcon(schluessel));
+    if (QFile::exists(schluessel)) lade->bildSetzen(QIcon(schluessel), lade->iconSize());
     connect(lade, &QPushButton::clicked, this, &KassenSeite::btn_kassenladeClick);
     l->addWidget(lade);
 
@@ -564,6 +561,7 @@ void KassenSeite::abschliessen(Zahlknopf knopf) {
         m_letzterVerkauf->setText(text);
         m_letzterVerkauf->setAccessibleName(text);
         m_letzterVerkauf->setVisible(true);
+        letzterVerkaufPlatzieren();
         // Stored, but the printer failed: the cashier must know before the customer leaves.
         if (!b.druckfehler.isEmpty()) shell::Meldungen::fehler(this, b.druckfehler);
         // Stored with the outage mark: the cashier learns that the card failed.
@@ -597,7 +595,16 @@ void KassenSeite::scanEingeben(const QString& ziffern) {
     fehlerZeigen([this, ziffern] { m_verkauf.BarcodeEingeben(ziffern); });
 }
 
+void KassenSeite::letzterVerkaufPlatzieren() {
+    if (m_letzterVerkauf->isHidden()) return;
+    const QRect liste = m_grid->viewport()->geometry().adjusted(4, 4, -4, -4);
+    const int hoehe = std::min(m_letzterVerkauf->heightForWidth(liste.width()), liste.height());
+    m_letzterVerkauf->setGeometry(liste.x(), liste.y(), liste.width(), hoehe);
+    m_letzterVerkauf->raise();
+}
+
 bool KassenSeite::eventFilter(QObject* objekt, QEvent* ereignis) {
+    if (objekt == m_grid && ereignis->type() == QEvent::Resize) letzterVerkaufPlatzieren();
     if (ereignis->type() == QEvent::KeyPress && objekt->isWidgetType()) {
         // A key travels from the focused control to its parents: count it once, where it starts.
         auto* w = static_cast<QWidget*>(objekt);
@@ -646,7 +653,7 @@ QWidget* KassenSeite::knopfbereich() {
     auto* l = new QGridLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(3);
-    m_titel = benannt(new QLabel(w), QStringLiteral("l_bar_artikel"));
+    m_titel = benannt(new Datenzeile(w), QStringLiteral("l_bar_artikel"));
     QFont tf = m_titel->font();
     tf.setPointSize(14);
     tf.setBold(true);
@@ -747,31 +754,28 @@ QString KassenSeite::betrag(Geld wert) const {
 }
 
 void KassenSeite::knoepfeAnzeigen() {
-    m_titel->setText(m_knoepfe.titel());
+    m_titel->textSetzen(m_knoepfe.titel());
     m_favoriten->setStyleSheet(farbstil(m_knoepfe.favoritenFarbe()));
     for (int i = 0; i < Knopfseiten::kGruppen; ++i) {
         const Gruppenknopf& g = m_knoepfe.gruppen().at(i);
-        m_gruppen[i]->setText(umbrechen(g.text));
-        m_gruppen[i]->setToolTip(g.hinweis);
+        m_gruppen[i]->datenSetzen(umbrechen(g.text), g.hinweis);
         m_gruppen[i]->setAccessibleName(g.text.trimmed().isEmpty() ? QStringLiteral("Gruppenknopf %1: leer").arg(i + 1)
                                                                    : QStringLiteral("Gruppe ") + g.text.simplified());
         m_gruppen[i]->setStyleSheet(farbstil(m_knoepfe.gruppenFarbe(i + 1)));
     }
     for (int i = 0; i < Knopfseiten::kArtikel; ++i) {
         const Artikelknopf& k = m_knoepfe.artikel().at(i);
-        QPushButton* b = m_artikel[i];
-        b->setText(umbrechen(k.text));
-        b->setToolTip(k.hinweis);
+        Kassenknopf* b = m_artikel[i];
+        b->datenSetzen(umbrechen(k.text), k.hinweis);
         const bool leer = k.text.trimmed().isEmpty() || k.hinweis.trimmed() == QLatin1String("-1");
         b->setAccessibleName(leer ? QStringLiteral("Artikelknopf %1: leer").arg(i + 1) : k.text.simplified());
         b->setStyleSheet(farbstil(k.farbe));
         b->setProperty("Artikeldaten", k.daten ? QVariant::fromValue(*k.daten) : QVariant());
         if (!k.bild.isEmpty()) {
             const QPixmap bild(k.bild); // an unreadable picture just leaves the button plain
-            b->setIcon(bild.isNull() ? QIcon() : QIcon(bild));
-            b->setIconSize(QSize(40, 40));
+            b->bildSetzen(bild.isNull() ? QIcon() : QIcon(bild), QSize(40, 40));
         } else if (m_e.an(QStringLiteral("cb_artikelbilder.Checked"))) {
-            b->setIcon(QIcon());
+            b->bildSetzen(QIcon(), QSize());
         }
     }
     m_gruppeposition->setText(QString::number(m_knoepfe.gruppenPosition()));
@@ -814,6 +818,7 @@ void KassenSeite::skalieren(double faktor) {
         eigene.setPointSize(punkte(basis.toDouble()));
         w->setFont(eigene);
     }
+    letzterVerkaufPlatzieren();
 }
 
 void KassenSeite::starten() {

@@ -31,6 +31,8 @@ namespace kasse {
 
 class Verkauf;
 class PositionenModell;
+class Kassenknopf;
+class Datenzeile;
 
 // A label that reports double-clicks (the total label switches the view).
 class DoppelklickLabel : public QLabel {
@@ -98,6 +100,7 @@ private:
     void barcodeEnter();
     void scannerTaste(QKeyEvent* taste, QWidget* empfaenger);
     void barrierefreiBenennen();
+    void letzterVerkaufPlatzieren();
 
     shell::Kasse& m_kasse;
     basis::Einstellungen& m_e;
@@ -111,7 +114,7 @@ private:
     PositionenModell* m_modell;
     QTextBrowser* m_anleitung;
     QLabel* m_kartenleser;
-    QLabel* m_titel = nullptr;
+    Datenzeile* m_titel = nullptr;
     QTableView* m_grid = nullptr;
     QLineEdit *m_barcode = nullptr, *m_bar = nullptr, *m_gesamt = nullptr, *m_baranzeige = nullptr,
               *m_wechselgeld = nullptr;
@@ -120,8 +123,8 @@ private:
     std::array<QPushButton*, 9> m_geldknoepfe{}, m_frankenknoepfe{};
     std::array<QLineEdit*, 4> m_mwst{};
     QPushButton* m_favoriten = nullptr;
-    std::array<QPushButton*, Knopfseiten::kGruppen> m_gruppen{};
-    std::array<QPushButton*, Knopfseiten::kArtikel> m_artikel{};
+    std::array<Kassenknopf*, Knopfseiten::kGruppen> m_gruppen{};
+    std::array<Kassenknopf*, Knopfseiten::kArtikel> m_artikel{};
     QLineEdit *m_gruppeposition = nullptr, *m_artikelposition = nullptr, *m_vonGruppe = nullptr, *m_bisGruppe = nullptr;
     QWidget *m_euro = nullptr, *m_franken = nullptr, *m_zahlen = nullptr;
     std::array<QPushButton*, 9> m_zahlenknoepfe{};

@@ -1,5 +1,6 @@
 #include "report/Vorschau.h"
 
+#include "report/Fenster.h"
 #include "report/Maler.h"
 
 #include <QComboBox>
@@ -81,6 +82,12 @@ void Vorschau::setZoom(int prozent) {
     const int i = m_zoomWahl->findData(m_zoom);
     if (i >= 0) m_zoomWahl->setCurrentIndex(i);
     aktualisieren();
+}
+
+void Vorschau::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // A page's height where the screen has it, never more than the screen.
+    aufBildschirmHalten(this);
 }
 
 void Vorschau::keyPressEvent(QKeyEvent* e) {

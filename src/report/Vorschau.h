@@ -17,6 +17,7 @@ class Vorschau : public QDialog {
 public:
     explicit Vorschau(Seiten seiten, QWidget* eltern = nullptr);
 
+    const Seiten& seiten() const { return m_seiten; }
     int seite() const { return m_seite; } // 0-based
     int seitenAnzahl() const { return m_seiten.anzahl(); }
     int zoom() const { return m_zoom; } // percent
@@ -25,6 +26,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void aktualisieren();

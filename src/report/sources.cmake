@@ -30,6 +30,7 @@ list(APPEND ORVENPOS_UI
   ${CMAKE_CURRENT_LIST_DIR}/CupsDrucksystem.cpp ${CMAKE_CURRENT_LIST_DIR}/CupsDrucksystem.h
   ${CMAKE_CURRENT_LIST_DIR}/Vorschau.cpp ${CMAKE_CURRENT_LIST_DIR}/Vorschau.h
   ${CMAKE_CURRENT_LIST_DIR}/Designer.cpp ${CMAKE_CURRENT_LIST_DIR}/Designer.h
+  ${CMAKE_CURRENT_LIST_DIR}/Fenster.cpp ${CMAKE_CURRENT_LIST_DIR}/Fenster.h
 )
 
 # Barcodes are drawn from zint's vector output: bars stay sharp at any printer resolution.

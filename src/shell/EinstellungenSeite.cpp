@@ -63,7 +63,7 @@ EinstellungenSeite::EinstellungenSeite(Kasse& k, QWidget* eltern)
     : Reiter(QStringLiteral("ts_settings"), QStringLiteral("Einstellungen"), true, eltern), m_kasse(k),
       m_zusatztext(new QTextEdit(this)) {
     Einstellungen& e = k.einstellungen();
-    auto* haupt = new QHBoxLayout(this);
+    auto* haupt = new QHBoxLayout(rollflaeche());
     auto* links = new QVBoxLayout;
     haupt->addLayout(links, 1);
 

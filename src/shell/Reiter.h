@@ -26,6 +26,11 @@ public:
     // Fonts follow the window: factor 1 is a 1024×768 screen.
     virtual void skalieren(double faktor) { Q_UNUSED(faktor); }
 
+protected:
+    // A page taller than the screen scrolls: the page builds its layout on this
+    // surface instead of on itself. Call once, before anything is laid out.
+    QWidget* rollflaeche();
+
 private:
     QString m_titel;
     bool m_nurVerwaltung;

@@ -7,6 +7,7 @@
 #include "fiscal/tse/Betrieb.h"
 #include "register/Fiskalzustand.h"
 #include "shell/Fehlergrenze.h"
+#include "shell/Hilfefenster.h"
 #include "shell/Kasse.h"
 #include "shell/KassenAnwendung.h"
 #include "shell/Meldungen.h"
@@ -26,7 +27,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace basis;
@@ -89,8 +89,7 @@ void Tfrm_barverkauf::aufbauen() {
     hilfe->setObjectName(QStringLiteral("btn_hilfe"));
     hilfe->setMinimumHeight(48);
     fuss->addWidget(hilfe);
-    connect(hilfe, &QPushButton::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(hilfeseite(m_kasse))); });
+    connect(hilfe, &QPushButton::clicked, this, &Tfrm_barverkauf::btn_hilfeClick);
     fuss->addStretch();
     auto* schliessen = new QPushButton(QStringLiteral("Schliessen"), m_fuss);
     schliessen->setObjectName(QStringLiteral("btn_schliessen"));
@@ -225,6 +224,15 @@ void Tfrm_barverkauf::lbl_betragDblClick() {
 
 void Tfrm_barverkauf::btn_schliessenClick() {
     close();
+}
+
+void Tfrm_barverkauf::btn_hilfeClick() {
+    // One help window, opened on its start page in the chosen language.
+    if (!m_hilfe) m_hilfe = new Hilfefenster(this);
+    m_hilfe->startseiteSetzen(hilfeseite(m_kasse));
+    m_hilfe->show();
+    m_hilfe->raise();
+    m_hilfe->activateWindow();
 }
 
 void Tfrm_barverkauf::btn_shutdownClick() {

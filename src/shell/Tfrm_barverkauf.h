@@ -9,6 +9,7 @@ class QTabWidget;
 
 namespace shell {
 
+class Hilfefenster;
 class Kasse;
 class Reiter;
 
@@ -36,6 +37,7 @@ public:
     void lbl_betragDblClick();
     void btn_schliessenClick();
     void btn_shutdownClick();
+    void btn_hilfeClick();
 
 signals:
     void startBeendet(bool erfolgreich);
@@ -59,6 +61,7 @@ private:
     Kasse& m_kasse;
     QTabWidget* m_pcMain = nullptr;
     QWidget* m_fuss = nullptr;
+    Hilfefenster* m_hilfe = nullptr;
     Reiter* m_register = nullptr;
     QList<Reiter*> m_reiter; // every tab, inner settings tabs included
     QPointer<QDialog> m_einrichtung;

@@ -18,6 +18,11 @@
 
 using basis::Fehler;
 
+// The help pages built into the core library; a static library needs to be told to keep them.
+static void eingebauteHilfeLaden() {
+    Q_INIT_RESOURCE(hilfe);
+}
+
 namespace shell {
 
 namespace {
@@ -76,10 +81,17 @@ QString sicherungsfilter(Kasse& k) {
                                                             : QStringLiteral("Sicherungen (ZumoVarelo*.cab)");
 }
 
+QString hilfeseite(const QString& programmordner, int sprache) {
+    const QString seite = sprache < 3 ? QStringLiteral("HTML/index.html") : QStringLiteral("HTMLE/index.html");
+    const QString beiliegend = QDir(programmordner).filePath(seite);
+    if (QFileInfo::exists(beiliegend)) return beiliegend;
+    eingebauteHilfeLaden();
+    return QStringLiteral(":/hilfe/") + seite;
+}
+
 QString hilfeseite(Kasse& k) {
-    const bool deutsch = k.einstellungen().wert(QStringLiteral("rg_sprache.ItemIndex")).toInt() < 3;
-    return QDir(basis::Datenordner::programmordner())
-        .filePath(deutsch ? QStringLiteral("HTML/index.html") : QStringLiteral("HTMLE/index.html"));
+    return hilfeseite(basis::Datenordner::programmordner(),
+                      k.einstellungen().wert(QStringLiteral("rg_sprache.ItemIndex")).toInt());
 }
 
 bool sichernMitProtokoll(Kasse& k, const QString& ordner) {

@@ -36,8 +36,11 @@ void wochentagsSicherung(Kasse& k) noexcept;
 // connection again (also when nothing changed).
 maintenance::Ergebnis wiederherstellen(Kasse& k, const QString& archiv);
 
-// The help page for the chosen language: "HTML/index.html" beside the program for
-// German, Austrian and Swiss German, else "HTMLE/index.html".
+// The help's start page for the chosen language (`rg_sprache`): "HTML/index.html" for
+// German, Austrian and Swiss German, else "HTMLE/index.html". The delivered folder
+// beside the program comes first; without it, the copy built into the program
+// (a resource path, ":/hilfe/...").
+QString hilfeseite(const QString& programmordner, int sprache);
 QString hilfeseite(Kasse& k);
 
 // What a long maintenance run shows while it works.

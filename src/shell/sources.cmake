@@ -19,4 +19,5 @@ list(APPEND ORVENPOS_UI
   ${CMAKE_CURRENT_LIST_DIR}/Reiter.cpp ${CMAKE_CURRENT_LIST_DIR}/Reiter.h
   ${CMAKE_CURRENT_LIST_DIR}/Reiterliste.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Fehlergrenze.cpp ${CMAKE_CURRENT_LIST_DIR}/Fehlergrenze.h
+  ${CMAKE_CURRENT_LIST_DIR}/Hilfefenster.cpp ${CMAKE_CURRENT_LIST_DIR}/Hilfefenster.h
 )

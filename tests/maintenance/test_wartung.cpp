@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -139,6 +140,52 @@ TEST(Wartung, HilfeseiteNachSprache) {
     // The pages ship beside the program.
     for (const char* ordner : {"HTML", "HTMLE"})
         EXPECT_TRUE(QFile::exists(QStringLiteral(ORVENPOS_BIN_DIR "/%1/index.html").arg(ordner))) << ordner;
+}
+
+// The pages come from the folder beside the program (the build tree's bin, an installed
+// program's own folder); a program without that folder shows the copy built into it.
+TEST(Wartung, HilfeAusDemOrdnerNebenDemProgrammSonstEingebaut) {
+    QTemporaryDir mitDeutsch, ohne;
+    QDir().mkpath(mitDeutsch.filePath("HTML"));
+    QFile::copy(ORVENPOS_BIN_DIR "/HTML/index.html", mitDeutsch.filePath("HTML/index.html"));
+    const struct {
+        QString programmordner;
+        int sprache;
+        QString seite;
+    } faelle[] = {
+        {ORVENPOS_BIN_DIR, 0, ORVENPOS_BIN_DIR "/HTML/index.html"},
+        {ORVENPOS_BIN_DIR, 4, ORVENPOS_BIN_DIR "/HTMLE/index.html"},
+        {mitDeutsch.path(), 2, mitDeutsch.filePath("HTML/index.html")},
+        {mitDeutsch.path(), 3, ":/hilfe/HTMLE/index.html"},
+        {ohne.path(), 0, ":/hilfe/HTML/index.html"},
+        {ohne.path(), 9, ":/hilfe/HTMLE/index.html"},
+    };
+    for (const auto& f : faelle) {
+        const QString seite = shell::hilfeseite(f.programmordner, f.sprache);
+        EXPECT_EQ(seite, f.seite) << qPrintable(f.programmordner) << " " << f.sprache;
+        EXPECT_TRUE(QFile::exists(seite)) << qPrintable(seite);
+    }
+    // Both copies are the delivered pages, and every link between them leads to a page.
+    const QRegularExpression verweis(QStringLiteral("href=\"([^\"#:]+)\""));
+    int seiten = 0;
+    for (const char* sprache : {"HTML", "HTMLE"}) {
+        const QDir quelle(QStringLiteral(ORVENPOS_SOURCE_DIR "/help/") + QLatin1String(sprache));
+        for (const QString& name : quelle.entryList({"*.html"}, QDir::Files)) {
+            QFile geliefert(quelle.filePath(name));
+            ASSERT_TRUE(geliefert.open(QIODevice::ReadOnly)) << qPrintable(name);
+            const QByteArray inhalt = geliefert.readAll();
+            for (const QString& kopie : {QStringLiteral(ORVENPOS_BIN_DIR "/%1/%2"), QStringLiteral(":/hilfe/%1/%2")}) {
+                QFile f(kopie.arg(QLatin1String(sprache), name));
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(f.fileName());
+                EXPECT_EQ(f.readAll(), inhalt) << qPrintable(f.fileName());
+            }
+            for (const QRegularExpressionMatch& m : verweis.globalMatch(QString::fromUtf8(inhalt)))
+                EXPECT_TRUE(QFile::exists(quelle.filePath(m.captured(1))))
+                    << sprache << "/" << qPrintable(name) << " -> " << qPrintable(m.captured(1));
+            ++seiten;
+        }
+    }
+    EXPECT_GE(seiten, 10);
 }
 
 // The command for a register that no longer starts: a damaged archive is refused

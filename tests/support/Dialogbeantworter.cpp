@@ -15,6 +15,10 @@ Dialogbeantworter::Dialogbeantworter() {
 void Dialogbeantworter::pruefen() {
     QWidget* w = QApplication::activeModalWidget();
     if (!w) return;
+    if (gesehen) {
+        gesehen(w);
+        if (w != QApplication::activeModalWidget() || !w->isVisible()) return;
+    }
     if (auto* d = qobject_cast<QInputDialog*>(w)) {
         ++pinAbfragen;
         if (pin.isEmpty()) return d->reject();

@@ -50,7 +50,7 @@ RksvSeite::RksvSeite(shell::Kasse& k, QWidget* eltern)
       m_gueltigkeit(memo(this, "me_gueltigkeit")), m_gueltigBis(benannt(new QLabel(this), "lbl_kartengueltigkeit")) {
     basis::Einstellungen& e = k.einstellungen();
     m_gueltigkeit->setMaximumHeight(46);
-    auto* haupt = new QVBoxLayout(this);
+    auto* haupt = new QVBoxLayout(rollflaeche());
 
     m_schalter = benannt(new QCheckBox(QStringLiteral("RKSV 2017 (Österreich)"), this), "sw_rksv2017");
     // Not bound directly: after the start receipt, switching off asks for the PIN.

@@ -40,7 +40,7 @@ template <typename W> W* benannt(W* w, const char* name) {
 KassenSichVSeite::KassenSichVSeite(shell::Kasse& k, QWidget* eltern)
     : Reiter(QStringLiteral("ts_kassensichv"), QStringLiteral("TSE-KassenSichV"), true, eltern), m_kasse(k) {
     basis::Einstellungen& e = k.einstellungen();
-    auto* haupt = new QHBoxLayout(this);
+    auto* haupt = new QHBoxLayout(rollflaeche());
     auto* links = new QVBoxLayout;
     auto* rechts = new QVBoxLayout;
     haupt->addLayout(links, 1);
