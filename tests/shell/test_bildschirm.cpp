@@ -55,6 +55,7 @@ struct Bildschirm : ::testing::Test {
     std::function<void(QWidget*)> danach;
 
     void SetUp() override {
+        antwort.pin = "9481"; // the administration view's PIN of a shop that never set its own
         {
             data::Tdm_datenbank dm("demo");
             dm.HauptdatenbankOeffnen(u.hauptdatei());
